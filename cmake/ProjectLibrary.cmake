@@ -1,0 +1,13 @@
+# project_library(<name> [LIBS <targets and system libraries>])
+# One static library from every .cpp in the calling folder; header-only while there is none.
+function(project_library name)
+  cmake_parse_arguments(PL "" "" "LIBS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(_sources)
+    add_library(${name} STATIC ${_sources})
+    target_link_libraries(${name} PUBLIC ${PL_LIBS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${PL_LIBS})
+  endif()
+endfunction()

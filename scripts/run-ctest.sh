@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs CTest in a build folder with one wineserver kept alive for the whole run
+# (a test program then starts in about 0.1 s). Called under xvfb-run by test.sh.
+set -euo pipefail
+build=$1; shift
+source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
+export WINEPREFIX="$build/wineprefix"
+wine_ensure_prefix
+"$WINESERVER" -p
+trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" "$@"
