@@ -1,0 +1,371 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "common/CFileLog.h"
+#include "common/CLogHelper.h"
+
+static_assert(!std::is_copy_constructible<CFileLog>::value && !std::is_copy_assignable<CFileLog>::value,
+              "a copy would share the lock and the stream");
+static_assert(!std::is_copy_constructible<CLogHelper>::value && !std::is_copy_assignable<CLogHelper>::value,
+              "a copy would share the lock and the stream");
+static_assert(sizeof(LogLevel) == 4 && sizeof(LogType) == 4, "32-bit enumerations");
+
+namespace {
+
+std::wstring ExeFolder() {
+  wchar_t path[MAX_PATH + 1] = {};
+  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring text = path;
+  return text.substr(0, text.rfind(L'\\') + 1);
+}
+
+std::string ReadAll(const std::wstring& path) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes;
+  char chunk[65536];
+  DWORD read = 0;
+  while (::ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0) bytes.append(chunk, read);
+  ::CloseHandle(file);
+  return bytes;
+}
+
+long long SizeOf(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+void MakeSizedFile(const std::wstring& path, long long size) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER end;
+  end.QuadPart = size;
+  ASSERT_TRUE(::SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(::SetEndOfFile(file));
+  ::CloseHandle(file);
+}
+
+// "MM/DD/YY hh:mm:ss" from _wstrdate and _wstrtime.
+std::string RuntimeStamp() {
+  wchar_t date[32] = {}, time[32] = {};
+  ::_wstrdate(date);
+  ::_wstrtime(time);
+  std::wstring text = std::wstring(date) + L" " + time;
+  return std::string(text.begin(), text.end());
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(bytes.substr(start, end - start));
+  if (start < bytes.size()) lines.push_back(bytes.substr(start));  // an unterminated rest
+  return lines;
+}
+
+// "[MM/DD/YY hh:mm:ss] [type] [tag]: " and the message.
+const std::regex kLine(R"(\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d\] \[(Debug|Information|Warning|Error)\] \[([^\]]*)\]: (.*))");
+
+// Each test writes below a folder of its own beside the executable.
+class FileLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("filelog_") + info->name();
+    m_relative = std::wstring(name.begin(), name.end()) + L"_" + std::to_wstring(::GetCurrentProcessId());
+    m_folder = ExeFolder() + m_relative;
+  }
+  void TearDown() override { RemoveAll(m_folder); }
+
+  static void RemoveAll(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          RemoveAll(folder + L"\\" + name);
+        else
+          ::DeleteFileW((folder + L"\\" + name).c_str());
+      } while (::FindNextFileW(find, &data));
+      ::FindClose(find);
+    }
+    ::RemoveDirectoryW(folder.c_str());
+  }
+
+  // A name for Initialize and the full path it stands for.
+  std::wstring Name(const wchar_t* file) const { return m_relative + L"\\" + file; }
+  std::wstring Full(const wchar_t* file) const { return m_folder + L"\\" + file; }
+
+  std::wstring m_relative;
+  std::wstring m_folder;
+};
+
+TEST_F(FileLogTest, NothingHappensBeforeInitialize) {
+  CLogHelper helper;
+  helper.Information(L"T", L"dropped");
+  CFileLog log;
+  log.Log(L"T", LogType::Error, L"dropped");
+  log.Close();
+  EXPECT_TRUE(log.GetPath().empty());
+}
+
+SYSTEMTIME g_fixedDate = {};
+void WINAPI FixedDate(LPSYSTEMTIME out) { *out = g_fixedDate; }
+
+TEST_F(FileLogTest, DefaultNameIsDatedInTheLogFolder) {
+  struct Case {
+    WORD year, month, day;
+    const wchar_t* name;
+  } cases[] = {{2025, 3, 5, L"sys202535.log"}, {2025, 1, 12, L"sys2025112.log"}, {2025, 11, 2, L"sys2025112.log"}};
+  const std::wstring logFolder = ExeFolder() + L"log";
+  CFileLog::SetLocalTimeSource(&FixedDate);
+  for (const Case& c : cases) {
+    ::DeleteFileW((logFolder + L"\\" + c.name).c_str());
+    ::RemoveDirectoryW(logFolder.c_str());  // only when nothing else is in it
+    g_fixedDate = SYSTEMTIME{};
+    g_fixedDate.wYear = c.year;
+    g_fixedDate.wMonth = c.month;
+    g_fixedDate.wDay = c.day;
+    {
+      CLogHelper helper;
+      EXPECT_TRUE(helper.Initialize(nullptr)) << c.name;
+      helper.Error(L"T", L"dated");
+    }
+    const std::wstring path = logFolder + L"\\" + c.name;
+    EXPECT_NE(ReadAll(path).find("dated"), std::string::npos) << c.name;
+    ::DeleteFileW(path.c_str());
+  }
+  CFileLog::SetLocalTimeSource(nullptr);
+  ::RemoveDirectoryW(logFolder.c_str());
+  EXPECT_EQ(CFileLog::DailyFileName(SYSTEMTIME{2031, 12, 0, 31, 0, 0, 0, 0}), L"sys20311231.log");
+}
+
+TEST_F(FileLogTest, NameIsTakenRelativeToTheExecutable) {
+  wchar_t elsewhere[MAX_PATH + 1] = {}, previous[MAX_PATH + 1] = {};
+  ::GetCurrentDirectoryW(MAX_PATH, previous);
+  ::GetTempPathW(MAX_PATH, elsewhere);
+  ::SetCurrentDirectoryW(elsewhere);  // must not matter
+  CFileLog log;
+  EXPECT_TRUE(log.Initialize(Name(L"x\\y.log").c_str()));
+  ::SetCurrentDirectoryW(previous);
+  EXPECT_EQ(log.GetPath(), Full(L"x\\y.log"));
+  const std::string before = RuntimeStamp();
+  log.Log(L"Net", LogType::Warning, L"connection lost");
+  const std::string after = RuntimeStamp();
+  log.Close();
+  const std::vector<std::string> lines = Lines(ReadAll(Full(L"x\\y.log")));
+  ASSERT_EQ(lines.size(), 1u);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(lines[0], m, kLine)) << lines[0];
+  // The stamp is the local date and time as the runtime writes them.
+  const std::string stamp = lines[0].substr(1, 17);
+  if (before.substr(0, 8) == after.substr(0, 8)) {
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, after);
+  }
+  EXPECT_EQ(m[1], "Warning");
+  EXPECT_EQ(m[2], "Net");
+  EXPECT_EQ(m[3], "connection lost");
+  EXPECT_EQ(ReadAll(Full(L"x\\y.log")).back(), '\n');
+
+  // After Close entries are dropped and the path stays.
+  log.Log(L"Net", LogType::Error, L"dropped");
+  EXPECT_EQ(Lines(ReadAll(Full(L"x\\y.log"))).size(), 1u);
+  EXPECT_EQ(log.GetPath(), Full(L"x\\y.log"));
+}
+
+TEST_F(FileLogTest, EmptyNameFails) {
+  CLogHelper helper;
+  EXPECT_FALSE(helper.Initialize(L""));
+  helper.Error(L"T", L"dropped");  // still usable
+}
+
+TEST_F(FileLogTest, TenMebibytesBeginAnewAtOpening) {
+  ::CreateDirectoryW(m_folder.c_str(), nullptr);
+  struct Case {
+    const wchar_t* file;
+    long long size;
+    bool deleted;
+  } cases[] = {{L"at_limit.log", 10485760LL, true},
+               {L"below_limit.log", 10485759LL, false},
+               {L"huge.log", 0x80000000LL, false}};  // size unreadable: kept
+  for (const Case& c : cases) {
+    MakeSizedFile(Full(c.file), c.size);
+    CFileLog log;
+    ASSERT_TRUE(log.Initialize(Name(c.file).c_str())) << c.file;
+    log.Log(L"T", LogType::Information, L"line");
+    log.Close();
+    const long long after = SizeOf(Full(c.file));
+    if (c.deleted)
+      EXPECT_LT(after, 200) << c.file;
+    else
+      EXPECT_GT(after, c.size) << c.file;
+  }
+}
+
+TEST_F(FileLogTest, LevelFilter) {
+  struct Case {
+    LogLevel level;
+    const char* written;  // one flag per type -1, 0, 1, 2, 3, 9
+  } cases[] = {
+      {LogLevel::None, "000000"},      {LogLevel::Verbose, "111111"}, {LogLevel::Brief, "001111"},
+      {LogLevel::Warning, "000111"},   {LogLevel::Critical, "111111"},
+      {static_cast<LogLevel>(7), "111111"},
+  };
+  const int types[] = {-1, 0, 1, 2, 3, 9};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::wstring file = L"level" + std::to_wstring(n++) + L".log";
+    CFileLog log;
+    ASSERT_TRUE(log.Initialize(Name(file.c_str()).c_str()));
+    log.SetLogLevel(c.level);
+    std::string expected;
+    for (int i = 0; i < 6; ++i) {
+      log.Log(L"T", static_cast<LogType>(types[i]), std::to_wstring(types[i]).c_str());
+      if (c.written[i] == '1') expected += std::to_string(types[i]) + ",";
+    }
+    log.Close();
+    std::string got;
+    for (const std::string& line : Lines(ReadAll(Full(file.c_str())))) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, kLine)) << line;
+      got += m[3].str() + ",";
+      // Values outside 0 to 3 carry the name Information.
+      const std::string type = m[3].str();
+      if (type == "-1" || type == "9") {
+        EXPECT_EQ(m[1], "Information");
+      }
+    }
+    EXPECT_EQ(got, expected) << "level " << static_cast<int>(c.level);
+  }
+
+  // The helper's entry points follow the same filter.
+  const LogLevel levels[] = {LogLevel::None, LogLevel::Verbose, LogLevel::Brief, LogLevel::Warning,
+                             LogLevel::Critical};
+  const char* expectedNames[] = {"", "Debug,Information,Warning,Error,", "Information,Warning,Error,",
+                                 "Warning,Error,", "Debug,Information,Warning,Error,"};
+  for (int i = 0; i < 5; ++i) {
+    const std::wstring file = L"helper" + std::to_wstring(i) + L".log";
+    std::string got;
+    {
+      CLogHelper helper;
+      ASSERT_TRUE(helper.Initialize(Name(file.c_str()).c_str()));
+      helper.SetLogLevel(levels[i]);
+      helper.Debug(L"T", L"%d", 0);
+      helper.Information(L"T", L"%d", 1);
+      helper.Warning(L"T", L"%d", 2);
+      helper.Error(L"T", L"%d", 3);
+    }
+    for (const std::string& line : Lines(ReadAll(Full(file.c_str())))) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, kLine)) << line;
+      got += m[1].str() + ",";
+    }
+    EXPECT_EQ(got, expectedNames[i]) << i;
+  }
+}
+
+TEST_F(FileLogTest, UpdateSilencesTheLog) {
+  CFileLog log;
+  ASSERT_TRUE(log.Initialize(Name(L"update.log").c_str()));
+  log.Log(L"T", LogType::Error, L"before");
+  EXPECT_EQ(log.Update(L"anything", nullptr), 1);
+  EXPECT_EQ(log.GetLogLevel(), LogLevel::None);
+  log.Log(L"T", LogType::Error, L"after");
+  log.Close();
+  EXPECT_EQ(Lines(ReadAll(Full(L"update.log"))).size(), 1u);
+}
+
+TEST_F(FileLogTest, TextIsFormattedCutAndWrittenByteForByte) {
+  {
+    CLogHelper helper;
+    ASSERT_TRUE(helper.Initialize(Name(L"text.log").c_str()));
+    helper.Information(L"Fmt", L"%s=%d", L"wide", 5);
+    helper.Debug(L"Long", L"%s", std::wstring(5000, L'x').c_str());
+    // Above U+00FF becomes '?', U+0080 to U+00FF stay single bytes, the rest of the
+    // line survives.
+    helper.Warning(L"T\u2603g", L"a\u0100b\u00e9c\u4e2d\u00ffend");
+    helper.Error(L"Multi", L"one\ntwo");
+  }
+  const std::vector<std::string> lines = Lines(ReadAll(Full(L"text.log")));
+  ASSERT_EQ(lines.size(), 5u);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(lines[0], m, kLine));
+  EXPECT_EQ(m[3], "wide=5");
+  ASSERT_TRUE(std::regex_match(lines[1], m, kLine));
+  EXPECT_EQ(m[3], std::string(4095, 'x'));
+  ASSERT_TRUE(std::regex_match(lines[2], m, kLine));
+  EXPECT_EQ(m[2], "T?g");
+  EXPECT_EQ(m[3], "a?b\xE9" "c?\xFF" "end");
+  ASSERT_TRUE(std::regex_match(lines[3], m, kLine));
+  EXPECT_EQ(m[3], "one");
+  EXPECT_EQ(lines[4], "two");
+}
+
+TEST_F(FileLogTest, LinesFromSeveralThreadsNeverMix) {
+  CLogHelper helper;
+  ASSERT_TRUE(helper.Initialize(Name(L"threads.log").c_str()));
+  const int kThreads = 6, kLinesEach = 300;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&helper, t] {
+      const std::wstring body(200, static_cast<wchar_t>(L'A' + t));
+      for (int i = 0; i < kLinesEach; ++i) helper.Information(L"T", L"%d:%s", t, body.c_str());
+    });
+  for (std::thread& thread : threads) thread.join();
+  const std::vector<std::string> lines = Lines(ReadAll(Full(L"threads.log")));
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLinesEach));
+  for (const std::string& line : lines) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, kLine)) << line;
+    const std::string message = m[3];
+    ASSERT_EQ(message.size(), 202u) << line;
+    const int t = message[0] - '0';
+    EXPECT_EQ(message, std::to_string(t) + ":" + std::string(200, static_cast<char>('A' + t)));
+  }
+}
+
+TEST(LogNames, Tables) {
+  struct LevelName {
+    int value;
+    const wchar_t* name;
+  } levelNames[] = {{0, L"None"}, {1, L"Verbose"}, {2, L"Brief"}, {3, L"Warning"}, {4, L"Critical"}, {7, L"None"}};
+  for (const LevelName& c : levelNames)
+    EXPECT_STREQ(CLogHelper::LogLeveToString(static_cast<LogLevel>(c.value)), c.name) << c.value;
+
+  struct LevelText {
+    const wchar_t* text;
+    LogLevel level;
+  } levelTexts[] = {{L"VERBOSE", LogLevel::Verbose}, {L"brief", LogLevel::Brief},   {L"Warning", LogLevel::Warning},
+                    {L"critical", LogLevel::Critical}, {L"None", LogLevel::None},  {L"", LogLevel::None},
+                    {L"Verbose ", LogLevel::None}};
+  for (const LevelText& c : levelTexts) EXPECT_EQ(CLogHelper::StringToLogLevel(c.text), c.level) << c.text;
+
+  struct TypeName {
+    int value;
+    const wchar_t* name;
+  } typeNames[] = {{0, L"Debug"}, {1, L"Information"}, {2, L"Warning"}, {3, L"Error"}, {9, L"Information"}};
+  for (const TypeName& c : typeNames)
+    EXPECT_STREQ(CLogHelper::LogTypeToString(static_cast<LogType>(c.value)), c.name) << c.value;
+
+  struct TypeText {
+    const wchar_t* text;
+    LogType type;
+  } typeTexts[] = {{L"debug", LogType::Debug},      {L"information", LogType::Information},
+                   {L"WARNING", LogType::Warning},  {L"Error", LogType::Error},
+                   {L"", LogType::Information},     {L"other", LogType::Information}};
+  for (const TypeText& c : typeTexts) EXPECT_EQ(CLogHelper::StringToLogType(c.text), c.type) << c.text;
+}
+
+}  // namespace
