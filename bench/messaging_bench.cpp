@@ -1,0 +1,173 @@
+// Packets per second through CNetWorkManager::SendPacket to a loopback sink that reads
+// and discards, against a raw blocking send() loop of the same bytes to a second sink,
+// rounds alternating; then the round-trip time of one packet echoed by a loopback peer.
+//   messaging_bench [packets per round] [rounds] [round trips]
+#include <winsock2.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "messaging/CNetWorkManager.h"
+#include "messaging/CObserverBase.h"
+#include "messaging/CPacket.h"
+
+namespace {
+
+double Now() {
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER counter;
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Listens on 127.0.0.1; one thread accepts connections and reads each to its end,
+// discarding the bytes or echoing them.
+class Server {
+ public:
+  explicit Server(bool echo) : m_echo(echo) {
+    m_listen = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = ::inet_addr("127.0.0.1");
+    ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::listen(m_listen, 8);
+    int size = sizeof(address);
+    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size);
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Run(); });
+  }
+  ~Server() {
+    ::closesocket(m_listen);  // ends accept
+    m_thread.join();
+  }
+  unsigned short Port() const { return m_port; }
+  long long Bytes() const { return m_bytes; }
+
+ private:
+  void Run() {
+    for (;;) {
+      SOCKET s = ::accept(m_listen, NULL, NULL);
+      if (s == INVALID_SOCKET) return;
+      std::vector<char> buffer(256 * 1024);
+      for (;;) {
+        const int n = ::recv(s, buffer.data(), static_cast<int>(buffer.size()), 0);
+        if (n <= 0) break;
+        m_bytes += n;
+        if (m_echo && ::send(s, buffer.data(), n, 0) != n) break;
+      }
+      ::closesocket(s);
+    }
+  }
+
+  bool m_echo;
+  SOCKET m_listen = INVALID_SOCKET;
+  unsigned short m_port = 0;
+  std::atomic<long long> m_bytes{0};
+  std::thread m_thread;
+};
+
+class Signal : public CObserverBase {
+ public:
+  Signal() : m_event(::CreateEventW(NULL, FALSE, FALSE, NULL)) {}
+  ~Signal() override { ::CloseHandle(m_event); }
+  int OnPacket(CPacket*) override {
+    ::SetEvent(m_event);
+    return 1;
+  }
+  bool Wait() { return ::WaitForSingleObject(m_event, 5000) == WAIT_OBJECT_0; }
+
+ private:
+  HANDLE m_event;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int packets = argc > 1 ? std::atoi(argv[1]) : 20000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const int trips = argc > 3 ? std::atoi(argv[3]) : 2000;
+
+  CNetWorkManager manager;
+  if (!manager.Initialize()) return 1;
+  Server librarySink(false);
+  Server rawSink(false);
+  Server echo(true);
+  manager.StartNetWork(1, "127.0.0.1", librarySink.Port());
+  manager.StartNetWork(2, "127.0.0.1", echo.Port());
+
+  CPacket packet;
+  packet.AddHeaderKey("cmd", "cache.progress");
+  packet.AddHeaderKey("seq", "000123");
+  packet.AddBodyKey("path", std::string("C:\\Games\\Client\\cache\\0001\\entry.bin"));
+  packet.AddBodyKey("bytes", 65536);
+  packet.AddBodyKey("done", false);
+  std::string text;
+  packet.ReadFromJson(text);
+
+  SOCKET raw = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = ::inet_addr("127.0.0.1");
+  address.sin_port = htons(rawSink.Port());
+  if (::connect(raw, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return 1;
+
+  std::vector<double> libraryRates;
+  std::vector<double> rawRates;
+  int failures = 0;
+  for (int round = 0; round < rounds; ++round) {
+    double start = Now();
+    for (int i = 0; i < packets; ++i) failures += manager.SendPacket(&packet, 1) == 1 ? 0 : 1;
+    libraryRates.push_back(packets / (Now() - start));
+
+    start = Now();
+    for (int i = 0; i < packets; ++i) {
+      size_t done = 0;
+      while (done < text.size()) {
+        const int n = ::send(raw, text.data() + done, static_cast<int>(text.size() - done), 0);
+        if (n <= 0) return 1;
+        done += static_cast<size_t>(n);
+      }
+    }
+    rawRates.push_back(packets / (Now() - start));
+  }
+  ::closesocket(raw);
+
+  Signal signal;
+  manager.AttachModule(&signal, 2);
+  std::vector<double> trip;
+  for (int i = 0; i < trips; ++i) {
+    const double start = Now();
+    if (manager.SendPacket(&packet, 2) != 1 || !signal.Wait()) {
+      ++failures;
+      continue;
+    }
+    trip.push_back((Now() - start) * 1e6);
+  }
+  manager.DetachModule(&signal, 2);
+  manager.Close();
+
+  const double library = Median(libraryRates);
+  const double bare = Median(rawRates);
+  std::printf("packet: %zu bytes, %d packets per round, %d rounds\n", text.size(), packets, rounds);
+  std::printf("SendPacket: %.0f packets/s (median)\n", library);
+  std::printf("raw send loop: %.0f packets/s (median)\n", bare);
+  std::printf("ratio SendPacket/raw: %.2fx (target >= 0.5x)\n", library / bare);
+  if (!trip.empty()) {
+    std::printf("round trip (SendPacket -> echo -> OnPacket): median %.1f us, min %.1f us over %zu trips\n",
+                Median(trip), *std::min_element(trip.begin(), trip.end()), trip.size());
+  }
+  std::printf("failed sends or trips: %d\n", failures);
+  return failures == 0 ? 0 : 1;
+}

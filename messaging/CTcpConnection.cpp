@@ -1,0 +1,237 @@
+#include "messaging/CTcpConnection.h"
+
+#include <process.h>
+
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "common/ScopedLock.h"
+#include "messaging/GetSocketErrorText.h"
+
+namespace {
+
+const DWORD kWaitMs = 3000;
+const int kReadSize = 8191;
+
+}  // namespace
+
+CTcpConnection::CTcpConnection(CINetWorkClient* sink) : CNetWorkConnection(sink), m_recvBuffer() {}
+
+CTcpConnection::~CTcpConnection() { m_recvBuffer.Release(); }
+
+int CTcpConnection::Report(const char* data, int length, int code) {
+  CINetWorkClient* sink = m_pSink;
+  if (sink == NULL) return 1;
+  return sink->OnNetEvent(this, data, length, code);
+}
+
+int CTcpConnection::ConnectTo(const char* host, unsigned short port) {
+  try {
+    ScopedLock lock(&m_csConnect);
+    // Longer text is no dotted IPv4 address; cutting it would name another host.
+    if (host != NULL && ::strnlen(host, sizeof(m_szHost)) >= sizeof(m_szHost)) return 0;
+    const int newPort = port != 0 ? port : m_nPort;
+    if (!m_bDisconnected && (host == NULL || std::strcmp(host, m_szHost) == 0) && newPort == m_nPort) {
+      return 0;
+    }
+    if (host != NULL) {
+      std::memset(m_szHost, 0, sizeof(m_szHost));
+      std::memcpy(m_szHost, host, std::strlen(host));
+    }
+    m_nPort = newPort;
+    return Reconnect();
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+int CTcpConnection::Reconnect() {
+  m_bDisconnected = 1;
+  return Connect();
+}
+
+void CTcpConnection::DropStoppedReceiveThread() {
+  if (!IsPresent(m_hRecvThread) || !m_bStop || IsReceiveThread()) return;
+  JoinReceiveThread();
+}
+
+int CTcpConnection::Connect() {
+  try {
+    ScopedLock lock(&m_csConnect);
+    if (!m_bDisconnected) return 1;
+    DropStoppedReceiveThread();
+    if (!CreateSocket() || m_nPort == 0) return 0;
+
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof(address));
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = ::inet_addr(m_szHost);
+    address.sin_port = ::htons(static_cast<u_short>(m_nPort));
+
+    if (!IsPresent(m_hRecvThread)) {
+      m_hRecvThread = reinterpret_cast<HANDLE>(::_beginthreadex(NULL, 0, &ReceiveThreadProc, this, 0, NULL));
+    }
+    ::WSAEventSelect(m_socket, m_hSocketEvent, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+    // A late FD_CONNECT of an earlier attempt must not end this attempt's wait.
+    if (IsPresent(m_hConnectEvent)) ::ResetEvent(m_hConnectEvent);
+
+    if (::connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == SOCKET_ERROR &&
+        ::WSAGetLastError() != WSAEWOULDBLOCK) {
+      const std::string text = GetSocketErrorText();
+      Report(text.c_str(), 0, NET_EVENT_CONNECT_FAILED);
+      return 0;
+    }
+    ::WaitForSingleObject(m_hConnectEvent, kWaitMs);
+    if (!m_bDisconnected) {
+      Report(NULL, 0, NET_EVENT_CONNECTED);
+      return 1;
+    }
+    Report(NULL, 0, NET_EVENT_CONNECT_FAILED);
+    return 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+int CTcpConnection::Send(const char* data, int length) {
+  try {
+    if (!Connect()) return 0;
+    int sent = 0;
+    // The write-ready event is cleared only once a send would block, followed by one
+    // more try, so that space freed in between is not missed; a send that goes through
+    // costs one call.
+    bool armed = false;
+    while (sent < length && !m_bDisconnected) {
+      WSABUF buffer;
+      buffer.len = static_cast<ULONG>(length - sent);
+      buffer.buf = const_cast<char*>(data + sent);
+      DWORD count = 0;
+      if (::WSASend(m_socket, &buffer, 1, &count, 0, NULL, NULL) == 0) {
+        sent += static_cast<int>(count);
+        continue;
+      }
+      switch (::WSAGetLastError()) {
+        case WSAEWOULDBLOCK:
+          if (!armed) {
+            m_bWritable = 0;
+            if (IsPresent(m_hWriteEvent)) ::ResetEvent(m_hWriteEvent);
+            armed = true;
+            break;
+          }
+          if (::WaitForSingleObject(m_hWriteEvent, kWaitMs) == WAIT_TIMEOUT) return 0;
+          if (!m_bWritable) return 0;
+          armed = false;
+          break;
+        case WSAENOTSOCK:
+        case WSAEADDRNOTAVAIL:
+        case WSAENETDOWN:
+        case WSAENETRESET:
+        case WSAECONNABORTED:
+        case WSAECONNRESET:
+        case WSAENOTCONN:
+        case WSAESHUTDOWN:
+          return -3;
+        default:
+          m_bDisconnected = 1;
+          return 0;
+      }
+    }
+    return sent == length ? 1 : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+int CTcpConnection::OnRead() {
+  int result = 1;
+  try {
+    char buffer[kReadSize + 1];
+    std::memset(buffer, 0, sizeof(buffer));
+    WSABUF wsaBuffer;
+    wsaBuffer.len = kReadSize;
+    wsaBuffer.buf = buffer;
+    DWORD received = 0;
+    DWORD flags = 0;
+    if (::WSARecv(m_socket, &wsaBuffer, 1, &received, &flags, NULL, NULL) == SOCKET_ERROR) {
+      if (::WSAGetLastError() == WSAEWOULDBLOCK) return 1;
+      result = Report(NULL, 0, NET_EVENT_RECV_ERROR);
+      return result;
+    }
+    if (received == 0) return 1;
+    if (!m_recvBuffer.Append(buffer, received)) {
+      // The batch is lost; the sink learns of it as a failed read.
+      result = Report(NULL, 0, NET_EVENT_RECV_ERROR);
+      return result;
+    }
+    result = Report(reinterpret_cast<const char*>(m_recvBuffer.m_pData + m_recvBuffer.m_nOffset),
+                    static_cast<int>(m_recvBuffer.m_nLength), NET_EVENT_DATA);
+    m_recvBuffer.ConsumeReceived(m_recvBuffer.m_nLength);
+    return result;
+  } catch (const std::exception&) {
+    return result;
+  }
+}
+
+unsigned __stdcall CTcpConnection::ReceiveThreadProc(void* connection) {
+  CTcpConnection* self = static_cast<CTcpConnection*>(connection);
+  try {
+    self->ReceiveLoop();
+  } catch (const std::exception&) {
+    // Ending on its own: the next Connect starts a new thread.
+    self->m_bStop = 1;
+  }
+  self->OnReceiveThreadEnd();
+  return 0;
+}
+
+void CTcpConnection::ReceiveLoop() {
+  // A dropped sink alone does not end the thread: after a reconnection it still has
+  // to see FD_CONNECT, FD_WRITE and FD_CLOSE; it only reports nothing.
+  while (!m_bStop) {
+    const DWORD wait = ::WSAWaitForMultipleEvents(1, &m_hSocketEvent, TRUE, kWaitMs, FALSE);
+    if (wait == WSA_WAIT_TIMEOUT) continue;
+    if (wait == WSA_WAIT_FAILED) {
+      ::Sleep(100);
+      continue;
+    }
+    if (m_bStop) break;
+    ::WSAResetEvent(m_hSocketEvent);
+    WSANETWORKEVENTS events;
+    std::memset(&events, 0, sizeof(events));
+    if (::WSAEnumNetworkEvents(m_socket, m_hSocketEvent, &events) != 0) continue;
+
+    int result = 1;
+    if (events.lNetworkEvents & FD_READ) {
+      ScopedLock lock(&m_csCallback);
+      if (m_pSink != NULL && !m_bStop) {
+        const int error = events.iErrorCode[FD_READ_BIT];
+        if (error != 0) {
+          ::WSASetLastError(error);
+          const std::string text = GetSocketErrorText();
+          result = Report(text.c_str(), 0, NET_EVENT_RECV_ERROR);
+        } else {
+          result = OnRead();
+        }
+      }
+    }
+    if (events.lNetworkEvents & FD_WRITE) {
+      if (events.iErrorCode[FD_WRITE_BIT] == 0) m_bWritable = 1;
+      if (IsPresent(m_hWriteEvent)) ::SetEvent(m_hWriteEvent);
+    }
+    if (events.lNetworkEvents & FD_CLOSE) {
+      m_bDisconnected = 1;
+      if (IsPresent(m_hWriteEvent)) ::SetEvent(m_hWriteEvent);
+      ScopedLock lock(&m_csCallback);
+      if (m_pSink != NULL && !m_bStop) result = Report(NULL, 0, NET_EVENT_CLOSED);
+    }
+    if (events.lNetworkEvents & FD_CONNECT) {
+      if (events.iErrorCode[FD_CONNECT_BIT] == 0) m_bDisconnected = 0;
+      if (IsPresent(m_hConnectEvent)) ::SetEvent(m_hConnectEvent);
+    }
+    if (result == 0) {
+      m_bStop = 1;
+      m_pSink = NULL;
+    }
+  }
+}
