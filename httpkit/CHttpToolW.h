@@ -1,0 +1,7 @@
+#pragma once
+// Character-width helpers of the HTTP client kit, wide form.
+
+class CHttpToolW {
+ public:
+  using CharType = wchar_t;
+};

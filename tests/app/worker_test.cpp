@@ -1,0 +1,304 @@
+// The cache-clearing worker, end to end: a copy of a small program that starts the
+// worker as the window does sits in a temporary folder with its own "Cache"; its window
+// receives the messages and it reports them back. Helper processes hold files open and
+// stand in for the client's processes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/test_processes.h"
+
+using testsupport::ChildProcess;
+using testsupport::Exists;
+using testsupport::MakeDir;
+using testsupport::MakeFile;
+using testsupport::TempDir;
+
+namespace {
+
+struct Result {
+  std::vector<unsigned> totals;
+  int steps = 0;
+  int finishes = 0;
+  int deleted = -1;
+  bool done = false;
+  std::string sequence;  // the messages in arrival order, "T5 S S S S S F"
+};
+
+class WorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::CopyHelper(L"worker_probe.exe", m_probe);
+    MakeDir(m_cache);
+  }
+
+  Result RunWorker(const std::wstring& arguments = L"") {
+    Result result;
+    ChildProcess probe;
+    EXPECT_TRUE(probe.Start(m_probe, arguments));
+    EXPECT_EQ(0u, probe.WaitExit(150000));
+    UniqueFile file(CreateFileW((m_dir / L"result.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_TRUE(file);
+    if (!file) return result;
+    std::string text(1 << 20, '\0');
+    DWORD read = 0;
+    ReadFile(file.get(), &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
+    text.resize(read);
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      std::string key, word;
+      words >> key;
+      if (key == "deleted") words >> result.deleted;
+      if (key == "done") words >> result.done;
+      if (key != "messages") continue;
+      while (words >> word) {
+        if (word[0] == 'T') result.totals.push_back(std::stoul(word.substr(1)));
+        if (word == "S") ++result.steps;
+        if (word == "F") ++result.finishes;
+        result.sequence += (result.sequence.empty() ? "" : " ") + word;
+      }
+    }
+    return result;
+  }
+
+  // Starts a helper that holds the files open without sharing, under the given name.
+  ChildProcess Hold(const std::wstring& exeName, const std::vector<std::wstring>& files) {
+    const std::wstring exe = m_dir / exeName;
+    if (!Exists(exe)) testsupport::CopyHelper(L"client_stub.exe", exe);
+    std::wstring arguments;
+    for (const std::wstring& file : files) arguments += L"--hold \"" + file + L"\" ";
+    const std::wstring ready = testsupport::EventName(L"holder");
+    ChildProcess child;
+    EXPECT_TRUE(child.Start(exe, arguments + L"--ready " + ready, ready.c_str()));
+    return child;
+  }
+
+  TempDir m_dir{L"h1work"};
+  const std::wstring m_probe = m_dir / L"ClearProbe.exe";
+  const std::wstring m_cache = m_dir / L"Cache";
+};
+
+}  // namespace
+
+TEST_F(WorkerTest, NoCacheFolderGivesTheFinishOnly) {
+  RemoveDirectoryW(m_cache.c_str());
+  MakeFile(m_dir / L"beside.txt");
+  Result result = RunWorker();
+  EXPECT_EQ("F", result.sequence);
+  EXPECT_EQ(1, result.deleted);
+  EXPECT_TRUE(Exists(m_dir / L"beside.txt"));
+}
+
+TEST_F(WorkerTest, CountsDeletesAndStepsThroughEveryFileKeepingTheFolders) {
+  for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin"}) MakeFile(m_cache + L"\\" + name);
+  MakeDir(m_cache + L"\\sub");
+  for (const wchar_t* name : {L"d.bin", L"e.bin"}) MakeFile(m_cache + L"\\sub\\" + name);
+  Result result = RunWorker();
+  EXPECT_EQ("T5 S S S S S F", result.sequence);
+  EXPECT_EQ(1, result.deleted);
+  for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin", L"sub\\d.bin", L"sub\\e.bin"})
+    EXPECT_FALSE(Exists(m_cache + L"\\" + name)) << name;
+  EXPECT_TRUE(Exists(m_cache + L"\\sub"));
+  EXPECT_TRUE(Exists(m_cache));
+}
+
+// A file another process holds without sharing is not counted, is still tried, and
+// still yields its step; it stays.
+TEST_F(WorkerTest, FileHeldByAnotherProcessIsNotCountedButStillSteps) {
+  for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin", L"held.bin"}) MakeFile(m_cache + L"\\" + name);
+  ChildProcess holder = Hold(L"h1holder.exe", {m_cache + L"\\held.bin"});
+  Result result = RunWorker();
+  EXPECT_EQ(std::vector<unsigned>{3}, result.totals);
+  EXPECT_EQ(4, result.steps);
+  EXPECT_EQ(1, result.finishes);
+  EXPECT_TRUE(Exists(m_cache + L"\\held.bin"));
+  for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin"}) EXPECT_FALSE(Exists(m_cache + L"\\" + name)) << name;
+}
+
+TEST_F(WorkerTest, EveryFileHeldGivesTheFinishOnlyAndDeletesNothing) {
+  MakeFile(m_cache + L"\\a.bin");
+  MakeFile(m_cache + L"\\b.bin");
+  ChildProcess holder = Hold(L"h1holder.exe", {m_cache + L"\\a.bin", m_cache + L"\\b.bin"});
+  Result result = RunWorker();
+  EXPECT_EQ("F", result.sequence);
+  EXPECT_TRUE(Exists(m_cache + L"\\a.bin"));
+  EXPECT_TRUE(Exists(m_cache + L"\\b.bin"));
+}
+
+// Read-only files are counted but stay; hidden and system files go like any other.
+TEST_F(WorkerTest, AttributesDecideNothingButReadOnlyStays) {
+  struct Case {
+    const wchar_t* name;
+    DWORD attributes;
+    bool stays;
+  };
+  const Case cases[] = {
+      {L"readonly.bin", FILE_ATTRIBUTE_READONLY, true},
+      {L"hidden.bin", FILE_ATTRIBUTE_HIDDEN, false},
+      {L"system.bin", FILE_ATTRIBUTE_SYSTEM, false},
+      {L"both.bin", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
+  };
+  for (const Case& c : cases) MakeFile(m_cache + L"\\" + c.name, c.attributes);
+  Result result = RunWorker();
+  EXPECT_EQ("T4 S S S S F", result.sequence);
+  for (const Case& c : cases) EXPECT_EQ(c.stays, Exists(m_cache + L"\\" + c.name)) << c.name;
+}
+
+TEST_F(WorkerTest, OnlyEmptySubFoldersGiveTheFinishOnlyAndStay) {
+  MakeDir(m_cache + L"\\a");
+  MakeDir(m_cache + L"\\b");
+  MakeDir(m_cache + L"\\b\\c");
+  Result result = RunWorker();
+  EXPECT_EQ("F", result.sequence);
+  for (const wchar_t* name : {L"a", L"b", L"b\\c"}) EXPECT_TRUE(Exists(m_cache + L"\\" + name)) << name;
+}
+
+TEST_F(WorkerTest, TwoRunsAtOnceBothFinish) {
+  for (int i = 0; i < 40; ++i) MakeFile(m_cache + L"\\f" + std::to_wstring(i) + L".bin");
+  Result result = RunWorker(L"--runs 2");
+  EXPECT_TRUE(result.done);
+  EXPECT_EQ(2, result.finishes);
+  EXPECT_EQ(2, result.deleted);
+  EXPECT_GE(result.steps, 40);
+  for (unsigned total : result.totals) EXPECT_GT(total, 0u);
+  for (int i = 0; i < 40; ++i) EXPECT_FALSE(Exists(m_cache + L"\\f" + std::to_wstring(i) + L".bin"));
+}
+
+// The client's processes are terminated first and the worker waits for them to let go
+// of their files, so files they held are counted and deleted too.
+TEST_F(WorkerTest, ClientProcessesAreTerminatedAndTheirFilesCleared) {
+  MakeDir(m_cache + L"\\sub");
+  MakeFile(m_cache + L"\\mvx.bin");
+  MakeFile(m_cache + L"\\sub\\zozi.bin");
+  MakeFile(m_cache + L"\\free.bin");
+  ChildProcess mvx = Hold(L"MVXClient.exe", {m_cache + L"\\mvx.bin"});
+  ChildProcess zozi = Hold(L"ZOZIVeviri.exe", {m_cache + L"\\sub\\zozi.bin"});
+  ChildProcess dave = Hold(L"DAVEZivedoz.exe", {});
+  Result result = RunWorker();
+  EXPECT_EQ(0u, mvx.WaitExit(0));
+  EXPECT_EQ(0u, zozi.WaitExit(0));
+  EXPECT_EQ(0u, dave.WaitExit(0));
+  EXPECT_EQ("T3 S S S F", result.sequence);
+  for (const wchar_t* name : {L"mvx.bin", L"sub\\zozi.bin", L"free.bin"})
+    EXPECT_FALSE(Exists(m_cache + L"\\" + name)) << name;
+}
+
+namespace {
+
+// A symbolic link made by the host system (Wine shows a Unix link to a folder as a
+// folder with the reparse-point attribute); CreateSymbolicLinkW where there is no host.
+bool MakeLink(const std::wstring& target, const std::wstring& link, bool folder) {
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName) return CreateSymbolicLinkW(link.c_str(), target.c_str(), folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+  const std::string unixTarget = unixName(target.c_str());
+  const std::string unixLink = unixName(link.c_str());
+  std::string command = "/bin/ln -s \"" + unixTarget + "\" \"" + unixLink + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessA("Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return false;
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  for (int i = 0; i < 500 && !Exists(link); ++i) Sleep(10);
+  return Exists(link);
+}
+
+}  // namespace
+
+// Nothing outside the cache is touched through a folder link: it is not entered, and
+// it stays (folders are never removed).
+TEST_F(WorkerTest, FolderLinkLeadingOutOfTheCacheIsNotEntered) {
+  const std::wstring outside = m_dir / L"outside";
+  MakeDir(outside);
+  MakeDir(outside + L"\\deeper");
+  MakeFile(outside + L"\\keep.txt");
+  MakeFile(outside + L"\\deeper\\keep.txt");
+  MakeFile(m_cache + L"\\own.bin");
+  ASSERT_TRUE(MakeLink(outside, m_cache + L"\\folderlink", true));
+  const DWORD attributes = GetFileAttributesW((m_cache + L"\\folderlink").c_str());
+  ASSERT_EQ(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT,
+            attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+
+  Result result = RunWorker();
+  EXPECT_EQ("T1 S F", result.sequence);
+  EXPECT_FALSE(Exists(m_cache + L"\\own.bin"));
+  EXPECT_TRUE(Exists(m_cache + L"\\folderlink"));
+  for (const wchar_t* name : {L"keep.txt", L"deeper\\keep.txt"}) EXPECT_TRUE(Exists(outside + L"\\" + name)) << name;
+}
+
+// A file link is deleted as the link; its target outside stays.
+TEST_F(WorkerTest, FileLinkIsDeletedAsTheLink) {
+  const std::wstring target = m_dir / L"target.txt";
+  MakeFile(target);
+  ASSERT_TRUE(MakeLink(target, m_cache + L"\\filelink.txt", false));
+  // Wine shows a host link to a file as the file itself, and deletes through it.
+  if (!(GetFileAttributesW((m_cache + L"\\filelink.txt").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
+    GTEST_SKIP() << "this system does not show file links as reparse points";
+  Result result = RunWorker();
+  EXPECT_EQ("T1 S F", result.sequence);
+  EXPECT_FALSE(Exists(m_cache + L"\\filelink.txt"));
+  EXPECT_TRUE(Exists(target));
+}
+
+// Paths beyond the 1024-character buffers are neither cut nor passed over.
+TEST_F(WorkerTest, DeepFilesAreCountedAndDeletedLikeTheRest) {
+  std::wstring folder = m_cache;
+  while (folder.size() < 1100) {
+    folder += L"\\" + std::wstring(120, L'd');
+    MakeDir(folder);
+  }
+  MakeFile(folder + L"\\deep.bin");
+  MakeFile(m_cache + L"\\top.bin");
+  Result result = RunWorker();
+  EXPECT_EQ("T2 S S F", result.sequence);
+  EXPECT_FALSE(Exists(folder + L"\\deep.bin"));
+  EXPECT_FALSE(Exists(m_cache + L"\\top.bin"));
+  EXPECT_TRUE(Exists(folder));
+}
+
+// On Windows a post to a full queue (10,000 messages) fails: the worker posts again
+// while the window exists, so every message arrives exactly once.
+TEST_F(WorkerTest, RefusedPostsArePostedAgain) {
+  for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin"}) MakeFile(m_cache + L"\\" + name);
+  Result result = RunWorker(L"--repost");
+  EXPECT_EQ("T3 S S S F", result.sequence);
+  EXPECT_TRUE(result.done);
+}
+
+TEST_F(WorkerTest, WindowGoneTheRunStillEnds) {
+  MakeFile(m_cache + L"\\a.bin");
+  Result result = RunWorker(L"--gone");
+  EXPECT_TRUE(result.done);
+  EXPECT_EQ(1, result.deleted);
+  EXPECT_FALSE(Exists(m_cache + L"\\a.bin"));
+}
+
+// An exception the worker does not expect ends the run, not the process, and the
+// window still learns that the run is over.
+TEST_F(WorkerTest, UnexpectedExceptionStillFinishes) {
+  MakeFile(m_cache + L"\\a.bin");
+  MakeFile(m_cache + L"\\b.bin");
+  Result result = RunWorker(L"--throw-on-step");
+  EXPECT_EQ("T2 F", result.sequence);
+  EXPECT_TRUE(result.done);
+  EXPECT_EQ(1, result.deleted);
+}
+
+// When the executable's path reaches the limit it would be cut, and the cut path's
+// folder could hold another "Cache": nothing is cleared.
+TEST_F(WorkerTest, ProgramPathAtTheLimitClearsNothing) {
+  MakeFile(m_cache + L"\\a.bin");
+  const std::wstring longPath = m_dir.Path() + L"\\" + std::wstring(1100, L'x') + L".exe";
+  Result result = RunWorker(L"--module-path \"" + longPath + L"\"");
+  EXPECT_EQ("F", result.sequence);
+  EXPECT_TRUE(Exists(m_cache + L"\\a.bin"));
+}
