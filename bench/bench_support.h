@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -19,6 +21,12 @@ inline std::wstring ExeFolder() {
   ::GetModuleFileNameW(nullptr, path, MAX_PATH);
   std::wstring text = path;
   return text.substr(0, text.rfind(L'\\') + 1);
+}
+
+// The middle value; rounds of a benchmark vary with the load of the machine.
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 }  // namespace bench

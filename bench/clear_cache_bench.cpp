@@ -21,6 +21,7 @@
 namespace {
 
 using bench::ExeFolder;
+using bench::Median;
 using bench::Seconds;
 
 void MakeTree(const std::wstring& root, int files, int folders, int size) {
@@ -113,10 +114,6 @@ double WalksRound(const std::wstring& cache) {
   return Seconds(start, end);
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 }  // namespace
 

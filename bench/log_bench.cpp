@@ -10,22 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/CLogHelper.h"
 
 namespace {
 
-double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
-  LARGE_INTEGER frequency;
-  ::QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-std::wstring ExeFolder() {
-  wchar_t path[MAX_PATH + 1] = {};
-  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring text = path;
-  return text.substr(0, text.rfind(L'\\') + 1);
-}
+using bench::ExeFolder;
+using bench::Median;
+using bench::Seconds;
 
 const wchar_t kMessage[] = L"cache entry removed, bytes freed so far";
 
@@ -69,10 +61,6 @@ double BareRound(const std::wstring& path, int lines) {
   return lines / Seconds(start, end);
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 }  // namespace
 

@@ -13,11 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "messaging/CNetWorkManager.h"
 #include "messaging/CObserverBase.h"
 #include "messaging/CPacket.h"
 
 namespace {
+
+using bench::Median;
 
 double Now() {
   LARGE_INTEGER frequency;
@@ -87,10 +90,6 @@ class Signal : public CObserverBase {
   HANDLE m_event;
 };
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 }  // namespace
 

@@ -1,0 +1,11 @@
+# Start-up to a visible window, the utility against a bare one-window program.
+add_executable(startup_bench ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp)
+target_link_options(startup_bench PRIVATE -municode)
+target_link_libraries(startup_bench PRIVATE user32)
+add_executable(startup_bare_window WIN32 ${CMAKE_CURRENT_LIST_DIR}/startup_bare_window.cpp)
+target_link_options(startup_bare_window PRIVATE -municode)
+target_link_libraries(startup_bare_window PRIVATE user32 gdi32)
+add_dependencies(startup_bench startup_bare_window)
+if(TARGET ClearCache)
+  add_dependencies(startup_bench ClearCache)
+endif()
