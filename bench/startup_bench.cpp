@@ -6,18 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
-#include <cwctype>
 #include <string>
 #include <vector>
 
-namespace {
+#include "bench/bench_support.h"
 
-std::wstring Folder() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring s(path);
-  return s.substr(0, s.find_last_of(L'\\') + 1);
-}
+namespace {
 
 // Milliseconds from CreateProcessW to the window of the class being visible; -1 on failure.
 double TimeToWindow(const std::wstring& exe, const wchar_t* cls) {
@@ -25,8 +19,7 @@ double TimeToWindow(const std::wstring& exe, const wchar_t* cls) {
   STARTUPINFOW si = {};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi = {};
-  LARGE_INTEGER freq, t0, t1;
-  QueryPerformanceFrequency(&freq);
+  LARGE_INTEGER t0, t1;
   QueryPerformanceCounter(&t0);
   if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                       &pi)) {
@@ -52,14 +45,7 @@ double TimeToWindow(const std::wstring& exe, const wchar_t* cls) {
     std::printf("%ls ended without a window\n", exe.c_str());
     return -1;
   }
-  return 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) /
-         static_cast<double>(freq.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  return 1000.0 * bench::Seconds(t0, t1);
 }
 
 }  // namespace
@@ -67,8 +53,8 @@ double Median(std::vector<double> v) {
 int wmain(int argc, wchar_t** argv) {
   int runs = argc > 1 ? _wtoi(argv[1]) : 15;
   if (runs < 1) runs = 1;
-  std::wstring app = argc > 2 ? argv[2] : Folder() + L"..\\app\\ClearCache.exe";
-  std::wstring bare = argc > 3 ? argv[3] : Folder() + L"startup_bare_window.exe";
+  std::wstring app = argc > 2 ? argv[2] : bench::ExeFolder() + L"..\\app\\ClearCache.exe";
+  std::wstring bare = argc > 3 ? argv[3] : bench::ExeFolder() + L"startup_bare_window.exe";
 
   // One start of each first, untimed: the first start of an executable pays for loading it.
   if (TimeToWindow(app, L"CClearCacheWindow") < 0 || TimeToWindow(bare, L"BareBenchWindow") < 0)
@@ -81,7 +67,7 @@ int wmain(int argc, wchar_t** argv) {
     appTimes.push_back(a);
     bareTimes.push_back(b);
   }
-  double a = Median(appTimes), b = Median(bareTimes);
+  double a = bench::Median(appTimes), b = bench::Median(bareTimes);
   std::printf("start-up to a visible window, median of %d runs each\n", runs);
   std::printf("  ClearCache.exe   %8.1f ms (min %.1f, max %.1f)\n", a,
               *std::min_element(appTimes.begin(), appTimes.end()),

@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""The utility as a user runs it: a copy of ClearCache.exe in a folder of its own (with a
+blank in its path) and a Cache folder beside it, started under Wine on the test display,
+clicked with the real mouse (xdotool), photographed and closed; in English (the display
+language) and in German and Chinese chosen by ClientConfig.ini. Also: no argument or only
+blanks end at once without a window, and closing during a run ends the process with 0.
+
+usage: startup_e2e.py <ClearCache.exe> <startup_probe.exe> <wine-run.sh> <screenshot folder>
+"""
+import contextlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+EXE, PROBE, WINE_RUN, SHOTS = sys.argv[1:5]
+WIDTH, HEIGHT = 470, 295
+CLEAR_BUTTON = (420, 135)  # centre of "clearbtn" in window coordinates
+CLOSE_BUTTON = (455, 23)  # centre of "closebtn"
+FILES = ["a.tmp", "b.tmp", "c.tmp", os.path.join("sub", "d.tmp"), os.path.join("sub", "e.tmp")]
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def env():
+    e = dict(os.environ)
+    e["LC_ALL"] = "en_US.UTF-8"  # the display language; the configuration file overrides it
+    return e
+
+
+def run_wine(args, timeout=60):
+    # wine-run.sh hands the program's output over once it has ended.
+    r = subprocess.run([WINE_RUN] + args, env=env(), stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                       timeout=timeout, text=True)
+    return r.returncode, r.stdout.strip()
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
+
+
+def silent_without_tail():
+    for label, tail in [("no argument", None), ("blanks only", "  \t  ")]:
+        args = [PROBE, "launch", EXE] + ([tail] if tail is not None else [])
+        rc, out = run_wine(args)
+        check(rc == 0 and out == "window=0 exit=0",
+              f"{label}: exits 0 without a window ({out!r})")
+
+
+@contextlib.contextmanager
+def running_copy(tag, files, config=None):
+    """A copy of the utility in a folder of its own with these cache files, started with an
+    argument. A blank in the path: the program's name reaches it in double quotes."""
+    folder = tempfile.mkdtemp(prefix=f"clear cache {tag}-")
+    try:
+        exe = os.path.join(folder, "ClearCache.exe")
+        shutil.copy(EXE, exe)
+        cache = os.path.join(folder, "Cache")
+        for name in files:
+            os.makedirs(os.path.dirname(os.path.join(cache, name)), exist_ok=True)
+            with open(os.path.join(cache, name), "w") as f:
+                f.write("cached data\n")
+        if config:
+            with open(os.path.join(folder, "ClientConfig.ini"), "w", newline="\r\n") as f:
+                f.write(f"[CLIENT_CONFIG]\nLanguage={config}\n")
+        with open(os.path.join(folder, "wine.log"), "w") as log:
+            # Not a pipe: Wine's helper processes would keep it open after the program ends.
+            proc = subprocess.Popen([WINE_RUN, exe, "x"], env=env(), stdout=log, stderr=log,
+                                    stdin=subprocess.DEVNULL)
+            try:
+                yield cache, proc
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def find_window(tag):
+    """(left, top, right, bottom) of the utility's window and the monitor's work area."""
+    rc, out = run_wine([PROBE, "find"])
+    check(rc == 0 and out.startswith("window "), f"{tag}: the window appears ({out!r})")
+    if rc != 0:
+        return None
+    words = out.split()
+    return [int(x) for x in words[1:5]], [int(x) for x in words[6:10]]
+
+
+def click(left, top, point):
+    xdotool("mousemove", "--sync", left + point[0], top + point[1])
+    time.sleep(0.3)
+    xdotool("click", "1")
+
+
+def exit_code(proc, timeout):
+    try:
+        return proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def full_run(lang, config, close_button=False):
+    with running_copy(lang, FILES, config) as (cache, proc):
+        found = find_window(lang)
+        if found is None:
+            return
+        (left, top, right, bottom), (wl, wt, wr, wb) = found
+        check((right - left, bottom - top) == (WIDTH, HEIGHT),
+              f"{lang}: the window is {WIDTH}x{HEIGHT} ({right - left}x{bottom - top})")
+        cx, cy = wl + (wr - wl - WIDTH) // 2, wt + (wb - wt - HEIGHT) // 2
+        check(abs(left - cx) <= 1 and abs(top - cy) <= 1,
+              f"{lang}: the window is centred on the work area (at {left},{top}, centre {cx},{cy})")
+
+        click(left, top, CLEAR_BUTTON)
+        deadline = time.time() + 30
+        while time.time() < deadline and any(
+                os.path.exists(os.path.join(cache, n)) for n in FILES):
+            time.sleep(0.1)
+        left_over = [n for n in FILES if os.path.exists(os.path.join(cache, n))]
+        check(not left_over, f"{lang}: a click on Clear deletes the cache files ({left_over})")
+        check(os.path.isdir(os.path.join(cache, "sub")), f"{lang}: the folders stay")
+        time.sleep(1.0)  # the finish message and the repaint after the last deletion
+        os.makedirs(SHOTS, exist_ok=True)
+        shot = os.path.join(SHOTS, f"screenshot-{lang}.png")
+        subprocess.run(["import", "-window", "root", "-crop",
+                        f"{WIDTH}x{HEIGHT}+{left}+{top}", "+repage", shot], check=True)
+        check(os.path.getsize(shot) > 0, f"{lang}: screenshot {shot}")
+
+        if close_button:
+            click(left, top, CLOSE_BUTTON)
+            how = "a click on the close button"
+        else:
+            rc, _ = run_wine([PROBE, "close"])
+            check(rc == 0, f"{lang}: WM_CLOSE posted")
+            how = "WM_CLOSE"
+        code = exit_code(proc, 30)
+        check(code == 0, f"{lang}: after {how} the process ends with exit code 0 ({code})")
+
+
+def close_while_clearing():
+    """Closing the window while a worker deletes files ends the process at once with 0."""
+    files = [os.path.join(f"d{d}", f"f{i}.tmp") for d in range(20) for i in range(250)]
+    with running_copy("busy", files) as (cache, proc):
+        found = find_window("busy")
+        if found is None:
+            return
+        (left, top, _, _), _ = found
+        click(left, top, CLEAR_BUTTON)
+        # Close once the deletion is under way.
+        deadline = time.time() + 15
+        while time.time() < deadline and os.path.exists(os.path.join(cache, files[0])):
+            time.sleep(0.02)
+        check(not os.path.exists(os.path.join(cache, files[0])),
+              "busy: the deletion is under way when the window is closed")
+        run_wine([PROBE, "close"])
+        code = exit_code(proc, 20)
+        left_over = sum(len(names) for _, _, names in os.walk(cache))
+        check(code == 0, f"busy: closed during a run, the process ends with 0 ({code}; "
+              f"{left_over} of {len(files)} files left)")
+
+
+def main():
+    if not os.environ.get("DISPLAY"):
+        print("no display")
+        return 77
+    silent_without_tail()
+    full_run("en", None)
+    full_run("de", "de", close_button=True)
+    full_run("cn", "cn")
+    close_while_clearing()
+    print(f"{len(failures)} failure(s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
