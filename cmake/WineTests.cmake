@@ -30,10 +30,6 @@ function(add_wine_gtest name)
   add_executable(${name} ${WT_SOURCES})
   target_link_libraries(${name} PRIVATE ${WT_LIBS} gtest_main gtest)
   set(_props TIMEOUT ${WT_TIMEOUT})
-  if(WT_LOCKS)
-    string(REPLACE ";" "," _locks "${WT_LOCKS}")
-    list(APPEND _props RESOURCE_LOCK "${_locks}")
-  endif()
   if(WT_SERIAL)
     list(APPEND _props RUN_SERIAL TRUE)
   endif()
@@ -41,4 +37,14 @@ function(add_wine_gtest name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${_props})
+  if(WT_LOCKS)
+    # A list cannot pass through gtest_discover_tests' PROPERTIES, so the locks are set
+    # on the discovered cases by a script that CTest includes after the discovery.
+    set(_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake")
+    file(WRITE "${_script}"
+      "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${WT_LOCKS}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_script}")
+  endif()
 endfunction()

@@ -6,6 +6,9 @@ build=$1; shift
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 export WINEPREFIX="$build/wineprefix"
 wine_ensure_prefix
+# A server left over from an interrupted run would refuse to start a new one.
+"$WINESERVER" -k >/dev/null 2>&1 || true
+"$WINESERVER" -w >/dev/null 2>&1 || true
 "$WINESERVER" -p
 trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 cd "$build"

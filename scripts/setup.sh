@@ -10,7 +10,7 @@ deps="${DEPS_DIR:-$here/.deps}"
 packages=(cmake ninja-build g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
           binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
           libz-mingw-w64-dev libstb-dev googletest wine wine64 xvfb xauth
-          imagemagick xdotool zip unzip python3 dpkg-dev)
+          imagemagick xdotool zip unzip python3 dpkg-dev fonts-wqy-microhei)
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 

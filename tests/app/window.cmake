@@ -3,7 +3,7 @@ add_wine_gtest(app_window_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
   LIBS app common uikit httpkit
   # Its windows take no real input, but "Clear" ends the client-named processes.
-  LOCKS client_processes
+  LOCKS display client_processes
   TIMEOUT 120)
 clearcache_embed_resources(app_window_tests)
 # A folder of its own: the worker that "Clear" starts clears the Cache beside the executable.
