@@ -1,0 +1,101 @@
+#include "uikit/CShadowUI.h"
+
+#include "uikit/CPaintManagerUI.h"
+
+namespace {
+
+const wchar_t kShadowClass[] = L"UikitShadowWnd";
+
+}  // namespace
+
+CShadowUI::CShadowUI(const TImageInfo& image, int size, const RECT& corner)
+    : m_image(image), m_size(size < 0 ? 0 : size), m_corner(corner) {}
+
+CShadowUI::~CShadowUI() {
+  if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
+}
+
+bool CShadowUI::EnsureWindow() {
+  if (m_hWnd != nullptr) return true;
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = CPaintManagerUI::GetInstance();
+  wc.lpszClassName = kShadowClass;
+  if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  // Not owned: an owned window would stay above its owner, and the shadow lies below it.
+  m_hWnd = CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kShadowClass,
+                           nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, CPaintManagerUI::GetInstance(), nullptr);
+  return m_hWnd != nullptr;
+}
+
+void CShadowUI::Update(HWND owner) {
+  if (m_size <= 0 || m_image.hBitmap == nullptr) return;
+  if (!IsWindow(owner) || !IsWindowVisible(owner) || IsIconic(owner) || IsZoomed(owner)) {
+    if (m_hWnd != nullptr) ShowWindow(m_hWnd, SW_HIDE);
+    return;
+  }
+  if (!EnsureWindow()) return;
+  RECT rc;
+  GetWindowRect(owner, &rc);
+  InflateRect(&rc, m_size, m_size);
+  const int cx = rc.right - rc.left;
+  const int cy = rc.bottom - rc.top;
+  const POINT origin = {rc.left, rc.top};
+  if (cx != m_painted.cx || cy != m_painted.cy) Paint(cx, cy, origin);
+  SetWindowPos(m_hWnd, owner, rc.left, rc.top, cx, cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void CShadowUI::Paint(int cx, int cy, POINT origin) {
+  BITMAPINFO bmi = {};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = cx;
+  bmi.bmiHeader.biHeight = -cy;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP canvas = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (canvas == nullptr) return;
+  HDC canvasDC = CreateCompatibleDC(nullptr);
+  HDC imageDC = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldCanvas = SelectObject(canvasDC, canvas);
+  HGDIOBJ oldImage = SelectObject(imageDC, m_image.hBitmap);
+
+  // Nine parts: source and destination edges, clamped so that the corners fit.
+  const int iw = m_image.nX, ih = m_image.nY;
+  const int sl = m_corner.left, st = m_corner.top, sr = m_corner.right, sb = m_corner.bottom;
+  const int sx[4] = {0, sl, iw - sr, iw};
+  const int sy[4] = {0, st, ih - sb, ih};
+  const int dx[4] = {0, sl, cx - sr, cx};
+  const int dy[4] = {0, st, cy - sb, cy};
+  const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  if (sx[1] <= sx[2] && sy[1] <= sy[2] && dx[1] <= dx[2] && dy[1] <= dy[2] && sl >= 0 && st >= 0 && sr >= 0 &&
+      sb >= 0) {
+    for (int row = 0; row < 3; ++row) {
+      for (int col = 0; col < 3; ++col) {
+        const int sw = sx[col + 1] - sx[col], sh = sy[row + 1] - sy[row];
+        const int dw = dx[col + 1] - dx[col], dh = dy[row + 1] - dy[row];
+        if (sw > 0 && sh > 0 && dw > 0 && dh > 0)
+          AlphaBlend(canvasDC, dx[col], dy[row], dw, dh, imageDC, sx[col], sy[row], sw, sh, blend);
+      }
+    }
+  } else {
+    AlphaBlend(canvasDC, 0, 0, cx, cy, imageDC, 0, 0, iw, ih, blend);
+  }
+
+  POINT source = {0, 0};
+  SIZE size = {cx, cy};
+  POINT position = origin;
+  HDC screen = GetDC(nullptr);
+  UpdateLayeredWindow(m_hWnd, screen, &position, &size, canvasDC, &source, 0, const_cast<BLENDFUNCTION*>(&blend),
+                      ULW_ALPHA);
+  ReleaseDC(nullptr, screen);
+  m_painted = size;
+
+  SelectObject(imageDC, oldImage);
+  SelectObject(canvasDC, oldCanvas);
+  DeleteDC(imageDC);
+  DeleteDC(canvasDC);
+  DeleteObject(canvas);
+}
