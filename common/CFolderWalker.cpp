@@ -83,6 +83,19 @@ std::wstring CFolderWalker::ToApiPath(const std::wstring& path) {
   return ToLongPath(path);
 }
 
+std::wstring CFolderWalker::FullPath(const std::wstring& path) {
+  std::wstring full(path.size() + MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (length == 0) return std::wstring();
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length + 1);
+  }
+}
+
 std::wstring CFolderWalker::ToLongPath(const std::wstring& path) {
   // Already in a form that Win32 takes as it is: "\\?\..." or a device path "\\.\...".
   if (StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\")) return path;
@@ -91,16 +104,8 @@ std::wstring CFolderWalker::ToLongPath(const std::wstring& path) {
 
   // The long-path form takes no relative parts, no '/' and no "." or "..": let the
   // system make the path absolute and canonical first (a pure text operation).
-  std::wstring full(path.size() + MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    if (length == 0) return path;
-    if (length < full.size()) {
-      full.resize(length);
-      break;
-    }
-    full.resize(length + 1);
-  }
+  const std::wstring full = FullPath(path);
+  if (full.empty()) return path;
   if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) return full;
   return Prefixed(full);
 }

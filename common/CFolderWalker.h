@@ -62,6 +62,9 @@ class CFolderWalker {
   static std::wstring ToApiPath(const std::wstring& path);
   // Always the long-path form (an absolute "\\?\" or "\\?\UNC\" path).
   static std::wstring ToLongPath(const std::wstring& path);
+  // The absolute, canonical form of a path (GetFullPathNameW, never cut); empty when
+  // the system cannot make one.
+  static std::wstring FullPath(const std::wstring& path);
 
   // Paths of this length or more take the long-path form (CreateDirectoryW's limit is
   // the lowest of the calls the walks make).

@@ -84,18 +84,11 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+
 // The absolute form of a path, for comparing two paths given in different forms.
 std::wstring FullPath(const std::wstring& path) {
-  std::wstring full(path.size() + MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    if (length == 0) return path;
-    if (length < full.size()) {
-      full.resize(length);
-      return full;
-    }
-    full.resize(length + 1);
-  }
+  std::wstring full = CFolderWalker::FullPath(path);
+  return full.empty() ? path : full;
 }
 
 bool SamePathText(const std::wstring& a, const std::wstring& b) { return ::_wcsicmp(a.c_str(), b.c_str()) == 0; }

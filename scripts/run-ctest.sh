@@ -2,7 +2,7 @@
 # Runs CTest in a build folder with one wineserver kept alive for the whole run
 # (a test program then starts in about 0.1 s). Called under xvfb-run by test.sh.
 set -euo pipefail
-build=$1; shift
+build=$(cd "$1" && pwd); shift
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 export WINEPREFIX="$build/wineprefix"
 wine_ensure_prefix
