@@ -23,7 +23,7 @@ std::string Bytes(const char* data, size_t size) { return std::string(data, size
 
 }  // namespace
 
-TEST(PacketText, NewPacketAndThePartExample) {
+TEST(PacketText, NewPacketAndTheDocumentedExample) {
   CPacket empty;
   EXPECT_EQ("{\"body\":null,\"head\":null}\n", Text(empty));
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct ZipSpec {
+struct ZipEntry {
   std::string name;
   std::string data;
   bool deflate = true;
@@ -58,14 +58,14 @@ inline std::string RawDeflate(const std::string& data) {
   return out;
 }
 
-inline ZipLayout BuildZip(const std::vector<ZipSpec>& specs) {
+inline ZipLayout BuildZip(const std::vector<ZipEntry>& files) {
   ZipLayout z;
   std::string central;
-  for (const auto& spec : specs) {
-    const std::string packed = spec.deflate ? RawDeflate(spec.data) : spec.data;
+  for (const auto& file : files) {
+    const std::string packed = file.deflate ? RawDeflate(file.data) : file.data;
     const uint32_t crc = static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(spec.data.data()), static_cast<uInt>(spec.data.size())));
-    const uint16_t method = spec.deflate ? 8 : 0;
+        crc32(0, reinterpret_cast<const Bytef*>(file.data.data()), static_cast<uInt>(file.data.size())));
+    const uint16_t method = file.deflate ? 8 : 0;
     z.localOffsets.push_back(z.bytes.size());
     std::string& s = z.bytes;
     ZipPut32(s, 0x04034b50);
@@ -76,10 +76,10 @@ inline ZipLayout BuildZip(const std::vector<ZipSpec>& specs) {
     ZipPut16(s, 0x21);
     ZipPut32(s, crc);
     ZipPut32(s, static_cast<uint32_t>(packed.size()));
-    ZipPut32(s, static_cast<uint32_t>(spec.data.size()));
-    ZipPut16(s, static_cast<uint16_t>(spec.name.size()));
+    ZipPut32(s, static_cast<uint32_t>(file.data.size()));
+    ZipPut16(s, static_cast<uint16_t>(file.name.size()));
     ZipPut16(s, 0);
-    s += spec.name;
+    s += file.name;
     z.dataOffsets.push_back(s.size());
     s += packed;
 
@@ -93,15 +93,15 @@ inline ZipLayout BuildZip(const std::vector<ZipSpec>& specs) {
     ZipPut16(c, 0x21);
     ZipPut32(c, crc);
     ZipPut32(c, static_cast<uint32_t>(packed.size()));
-    ZipPut32(c, static_cast<uint32_t>(spec.data.size()));
-    ZipPut16(c, static_cast<uint16_t>(spec.name.size()));
+    ZipPut32(c, static_cast<uint32_t>(file.data.size()));
+    ZipPut16(c, static_cast<uint16_t>(file.name.size()));
     ZipPut16(c, 0);
     ZipPut16(c, 0);
     ZipPut16(c, 0);
     ZipPut16(c, 0);
     ZipPut32(c, 0);
     ZipPut32(c, static_cast<uint32_t>(z.localOffsets.back()));
-    c += spec.name;
+    c += file.name;
     z.centralOffsets.push_back(central.size());
     central += c;
   }
@@ -112,8 +112,8 @@ inline ZipLayout BuildZip(const std::vector<ZipSpec>& specs) {
   ZipPut32(z.bytes, 0x06054b50);
   ZipPut16(z.bytes, 0);
   ZipPut16(z.bytes, 0);
-  ZipPut16(z.bytes, static_cast<uint16_t>(specs.size()));
-  ZipPut16(z.bytes, static_cast<uint16_t>(specs.size()));
+  ZipPut16(z.bytes, static_cast<uint16_t>(files.size()));
+  ZipPut16(z.bytes, static_cast<uint16_t>(files.size()));
   ZipPut32(z.bytes, static_cast<uint32_t>(central.size()));
   ZipPut32(z.bytes, static_cast<uint32_t>(centralStart));
   ZipPut16(z.bytes, 0);
