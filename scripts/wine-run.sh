@@ -10,6 +10,13 @@ out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 "$WINELOADER" "$@" >"$out" 2>"$err" </dev/null
 rc=$?
+if [ $rc -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+  # Nothing at all came out: the program never reached its own code (Wine failed to
+  # start it under load). Say so, and start it once more.
+  echo "wine-run: $1 ended with code $rc before printing anything; starting it again" >&2
+  "$WINELOADER" "$@" >"$out" 2>"$err" </dev/null
+  rc=$?
+fi
 cat "$out"
 cat "$err" >&2
 exit $rc
