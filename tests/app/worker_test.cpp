@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/HostLinks.h"
 #include "tests/common/test_processes.h"
 
 using testsupport::ChildProcess;
 using testsupport::Exists;
+using testsupport::MakeFolderLink;
+using testsupport::MakeHostLink;
 using testsupport::MakeDir;
 using testsupport::MakeFile;
 using testsupport::TempDir;
@@ -189,30 +192,6 @@ TEST_F(WorkerTest, ClientProcessesAreTerminatedAndTheirFilesCleared) {
     EXPECT_FALSE(Exists(m_cache + L"\\" + name)) << name;
 }
 
-namespace {
-
-// A symbolic link made by the host system (Wine shows a Unix link to a folder as a
-// folder with the reparse-point attribute); CreateSymbolicLinkW where there is no host.
-bool MakeLink(const std::wstring& target, const std::wstring& link, bool folder) {
-  using UnixName = char*(CDECL*)(const wchar_t*);
-  auto unixName = reinterpret_cast<UnixName>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!unixName) return CreateSymbolicLinkW(link.c_str(), target.c_str(), folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
-  const std::string unixTarget = unixName(target.c_str());
-  const std::string unixLink = unixName(link.c_str());
-  std::string command = "/bin/ln -s \"" + unixTarget + "\" \"" + unixLink + "\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessA("Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-    return false;
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  for (int i = 0; i < 500 && !Exists(link); ++i) Sleep(10);
-  return Exists(link);
-}
-
-}  // namespace
 
 // Nothing outside the cache is touched through a folder link: it is not entered, and
 // it stays (folders are never removed).
@@ -223,7 +202,7 @@ TEST_F(WorkerTest, FolderLinkLeadingOutOfTheCacheIsNotEntered) {
   MakeFile(outside + L"\\keep.txt");
   MakeFile(outside + L"\\deeper\\keep.txt");
   MakeFile(m_cache + L"\\own.bin");
-  ASSERT_TRUE(MakeLink(outside, m_cache + L"\\folderlink", true));
+  ASSERT_TRUE(MakeFolderLink(m_cache + L"\\folderlink", outside));
   const DWORD attributes = GetFileAttributesW((m_cache + L"\\folderlink").c_str());
   ASSERT_EQ(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT,
             attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
@@ -239,7 +218,7 @@ TEST_F(WorkerTest, FolderLinkLeadingOutOfTheCacheIsNotEntered) {
 TEST_F(WorkerTest, FileLinkIsDeletedAsTheLink) {
   const std::wstring target = m_dir / L"target.txt";
   MakeFile(target);
-  ASSERT_TRUE(MakeLink(target, m_cache + L"\\filelink.txt", false));
+  ASSERT_TRUE(MakeHostLink(m_cache + L"\\filelink.txt", target, false));
   // Wine shows a host link to a file as the file itself, and deletes through it.
   if (!(GetFileAttributesW((m_cache + L"\\filelink.txt").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
     GTEST_SKIP() << "this system does not show file links as reparse points";

@@ -10,6 +10,7 @@
 
 #include "common/CFileLog.h"
 #include "common/CLogHelper.h"
+#include "tests/common/TestFiles.h"
 
 static_assert(!std::is_copy_constructible<CFileLog>::value && !std::is_copy_assignable<CFileLog>::value,
               "a copy would share the lock and the stream");
@@ -19,39 +20,15 @@ static_assert(sizeof(LogLevel) == 4 && sizeof(LogType) == 4, "32-bit enumeration
 
 namespace {
 
-std::wstring ExeFolder() {
-  wchar_t path[MAX_PATH + 1] = {};
-  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring text = path;
-  return text.substr(0, text.rfind(L'\\') + 1);
-}
-
-std::string ReadAll(const std::wstring& path) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string bytes;
-  char chunk[65536];
-  DWORD read = 0;
-  while (::ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0) bytes.append(chunk, read);
-  ::CloseHandle(file);
-  return bytes;
-}
+using testsupport::ExeDir;
+using testsupport::MakeSizedFile;
+using testsupport::ReadBytes;
+using testsupport::RemoveTree;
 
 long long SizeOf(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
   return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-void MakeSizedFile(const std::wstring& path, long long size) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  LARGE_INTEGER end;
-  end.QuadPart = size;
-  ASSERT_TRUE(::SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
-  ASSERT_TRUE(::SetEndOfFile(file));
-  ::CloseHandle(file);
 }
 
 // "MM/DD/YY hh:mm:ss" from _wstrdate and _wstrtime.
@@ -82,26 +59,9 @@ class FileLogTest : public ::testing::Test {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("filelog_") + info->name();
     m_relative = std::wstring(name.begin(), name.end()) + L"_" + std::to_wstring(::GetCurrentProcessId());
-    m_folder = ExeFolder() + m_relative;
+    m_folder = ExeDir() + L"\\" + m_relative;
   }
-  void TearDown() override { RemoveAll(m_folder); }
-
-  static void RemoveAll(const std::wstring& folder) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          RemoveAll(folder + L"\\" + name);
-        else
-          ::DeleteFileW((folder + L"\\" + name).c_str());
-      } while (::FindNextFileW(find, &data));
-      ::FindClose(find);
-    }
-    ::RemoveDirectoryW(folder.c_str());
-  }
+  void TearDown() override { RemoveTree(m_folder); }
 
   // A name for Initialize and the full path it stands for.
   std::wstring Name(const wchar_t* file) const { return m_relative + L"\\" + file; }
@@ -128,7 +88,7 @@ TEST_F(FileLogTest, DefaultNameIsDatedInTheLogFolder) {
     WORD year, month, day;
     const wchar_t* name;
   } cases[] = {{2025, 3, 5, L"sys202535.log"}, {2025, 1, 12, L"sys2025112.log"}, {2025, 11, 2, L"sys2025112.log"}};
-  const std::wstring logFolder = ExeFolder() + L"log";
+  const std::wstring logFolder = ExeDir() + L"\\log";
   CFileLog::SetLocalTimeSource(&FixedDate);
   for (const Case& c : cases) {
     ::DeleteFileW((logFolder + L"\\" + c.name).c_str());
@@ -143,7 +103,7 @@ TEST_F(FileLogTest, DefaultNameIsDatedInTheLogFolder) {
       helper.Error(L"T", L"dated");
     }
     const std::wstring path = logFolder + L"\\" + c.name;
-    EXPECT_NE(ReadAll(path).find("dated"), std::string::npos) << c.name;
+    EXPECT_NE(ReadBytes(path).find("dated"), std::string::npos) << c.name;
     ::DeleteFileW(path.c_str());
   }
   CFileLog::SetLocalTimeSource(nullptr);
@@ -164,7 +124,7 @@ TEST_F(FileLogTest, NameIsTakenRelativeToTheExecutable) {
   log.Log(L"Net", LogType::Warning, L"connection lost");
   const std::string after = RuntimeStamp();
   log.Close();
-  const std::vector<std::string> lines = Lines(ReadAll(Full(L"x\\y.log")));
+  const std::vector<std::string> lines = Lines(ReadBytes(Full(L"x\\y.log")));
   ASSERT_EQ(lines.size(), 1u);
   std::smatch m;
   ASSERT_TRUE(std::regex_match(lines[0], m, kLine)) << lines[0];
@@ -177,11 +137,11 @@ TEST_F(FileLogTest, NameIsTakenRelativeToTheExecutable) {
   EXPECT_EQ(m[1], "Warning");
   EXPECT_EQ(m[2], "Net");
   EXPECT_EQ(m[3], "connection lost");
-  EXPECT_EQ(ReadAll(Full(L"x\\y.log")).back(), '\n');
+  EXPECT_EQ(ReadBytes(Full(L"x\\y.log")).back(), '\n');
 
   // After Close entries are dropped and the path stays.
   log.Log(L"Net", LogType::Error, L"dropped");
-  EXPECT_EQ(Lines(ReadAll(Full(L"x\\y.log"))).size(), 1u);
+  EXPECT_EQ(Lines(ReadBytes(Full(L"x\\y.log"))).size(), 1u);
   EXPECT_EQ(log.GetPath(), Full(L"x\\y.log"));
 }
 
@@ -237,7 +197,7 @@ TEST_F(FileLogTest, LevelFilter) {
     }
     log.Close();
     std::string got;
-    for (const std::string& line : Lines(ReadAll(Full(file.c_str())))) {
+    for (const std::string& line : Lines(ReadBytes(Full(file.c_str())))) {
       std::smatch m;
       ASSERT_TRUE(std::regex_match(line, m, kLine)) << line;
       got += m[3].str() + ",";
@@ -267,7 +227,7 @@ TEST_F(FileLogTest, LevelFilter) {
       helper.Warning(L"T", L"%d", 2);
       helper.Error(L"T", L"%d", 3);
     }
-    for (const std::string& line : Lines(ReadAll(Full(file.c_str())))) {
+    for (const std::string& line : Lines(ReadBytes(Full(file.c_str())))) {
       std::smatch m;
       ASSERT_TRUE(std::regex_match(line, m, kLine)) << line;
       got += m[1].str() + ",";
@@ -284,7 +244,7 @@ TEST_F(FileLogTest, UpdateSilencesTheLog) {
   EXPECT_EQ(log.GetLogLevel(), LogLevel::None);
   log.Log(L"T", LogType::Error, L"after");
   log.Close();
-  EXPECT_EQ(Lines(ReadAll(Full(L"update.log"))).size(), 1u);
+  EXPECT_EQ(Lines(ReadBytes(Full(L"update.log"))).size(), 1u);
 }
 
 TEST_F(FileLogTest, TextIsFormattedCutAndWrittenByteForByte) {
@@ -298,7 +258,7 @@ TEST_F(FileLogTest, TextIsFormattedCutAndWrittenByteForByte) {
     helper.Warning(L"T\u2603g", L"a\u0100b\u00e9c\u4e2d\u00ffend");
     helper.Error(L"Multi", L"one\ntwo");
   }
-  const std::vector<std::string> lines = Lines(ReadAll(Full(L"text.log")));
+  const std::vector<std::string> lines = Lines(ReadBytes(Full(L"text.log")));
   ASSERT_EQ(lines.size(), 5u);
   std::smatch m;
   ASSERT_TRUE(std::regex_match(lines[0], m, kLine));
@@ -324,7 +284,7 @@ TEST_F(FileLogTest, LinesFromSeveralThreadsNeverMix) {
       for (int i = 0; i < kLinesEach; ++i) helper.Information(L"T", L"%d:%s", t, body.c_str());
     });
   for (std::thread& thread : threads) thread.join();
-  const std::vector<std::string> lines = Lines(ReadAll(Full(L"threads.log")));
+  const std::vector<std::string> lines = Lines(ReadBytes(Full(L"threads.log")));
   ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLinesEach));
   for (const std::string& line : lines) {
     std::smatch m;

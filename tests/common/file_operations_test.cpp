@@ -7,59 +7,24 @@
 #include <vector>
 
 #include "common/FileOps.h"
+#include "tests/common/HostLinks.h"
+#include "tests/common/TestFiles.h"
 
 namespace {
 
+using testsupport::Exists;
+using testsupport::MakeFolderLink;
+using testsupport::RemoveHostLink;
+using testsupport::IsFile;
+using testsupport::IsFolder;
+using testsupport::LongForm;
+using testsupport::MakeDir;
+using testsupport::MakeSizedFile;
+using testsupport::ReadBytes;
+using testsupport::RemoveTree;
+using testsupport::WriteBytes;
+
 // ---- Fixture helpers ----------------------------------------------------------------
-
-std::wstring LongForm(const std::wstring& path) {
-  return path.size() < 240 || path.compare(0, 4, L"\\\\?\\") == 0 ? path : L"\\\\?\\" + path;
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-  HANDLE file = ::CreateFileW(LongForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot create fixture file";
-  DWORD written = 0;
-  ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  ::CloseHandle(file);
-}
-
-std::string ReadBytes(const std::wstring& path) {
-  HANDLE file = ::CreateFileW(LongForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string bytes(4096, '\0');
-  DWORD read = 0;
-  ::ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
-  ::CloseHandle(file);
-  bytes.resize(read);
-  return bytes;
-}
-
-// A file of the given size without writing its bytes (sparse on the host).
-void MakeSizedFile(const std::wstring& path, long long size) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  LARGE_INTEGER end;
-  end.QuadPart = size;
-  ASSERT_TRUE(::SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
-  ASSERT_TRUE(::SetEndOfFile(file));
-  ::CloseHandle(file);
-}
-
-void MakeFolder(const std::wstring& path) { ::CreateDirectoryW(LongForm(path).c_str(), nullptr); }
-
-bool IsFile(const std::wstring& path) {
-  DWORD a = ::GetFileAttributesW(LongForm(path).c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsFolder(const std::wstring& path) {
-  DWORD a = ::GetFileAttributesW(LongForm(path).c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool Exists(const std::wstring& path) { return ::GetFileAttributesW(LongForm(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Names in the order in which the file system lists the folder.
 std::vector<std::wstring> Listing(const std::wstring& folder) {
@@ -75,63 +40,6 @@ std::vector<std::wstring> Listing(const std::wstring& folder) {
   return names;
 }
 
-using UnixName = char*(CDECL*)(const wchar_t*);
-
-UnixName WineUnixName() {
-  return reinterpret_cast<UnixName>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-}
-
-std::string HostPath(const std::wstring& path) {
-  UnixName unixName = WineUnixName();
-  char* name = unixName ? unixName(path.c_str()) : nullptr;
-  if (name == nullptr) return std::string();
-  std::string result = name;
-  ::HeapFree(::GetProcessHeap(), 0, name);
-  return result;
-}
-
-// Starts a host program (Wine runs it outside Windows); it gives no handle to wait on,
-// so the caller watches for the program's effect.
-bool StartHostProgram(const wchar_t* program, const std::string& commandLine) {
-  // Wine hands the command line to the host program split by Windows rules.
-  std::wstring wide(commandLine.begin(), commandLine.end());
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  if (!::CreateProcessW(program, &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return false;
-  if (process.hThread) ::CloseHandle(process.hThread);
-  if (process.hProcess) ::CloseHandle(process.hProcess);
-  return true;
-}
-
-bool WaitForAttributes(const std::wstring& path, bool present) {
-  for (int i = 0; i < 500; ++i) {
-    if ((::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) == present) return true;
-    ::Sleep(10);
-  }
-  return false;
-}
-
-// A host symbolic link, which Wine shows as a folder with the reparse-point attribute.
-// False when the host cannot make one (not under Wine).
-bool MakeHostLink(const std::wstring& link, const std::wstring& target) {
-  const std::string linkUnix = HostPath(link), targetUnix = HostPath(target);
-  if (linkUnix.empty() || targetUnix.empty()) return false;
-  if (!StartHostProgram(L"Z:\\bin\\ln", "/bin/ln -s \"" + targetUnix + "\" \"" + linkUnix + "\"")) return false;
-  if (!WaitForAttributes(link, true)) return false;
-  return (::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-// Wine 8 removes a host link neither with RemoveDirectoryW nor with DeleteFileW.
-void RemoveHostLink(const std::wstring& link) {
-  if (::GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-  const std::string linkUnix = HostPath(link);
-  if (!linkUnix.empty() && StartHostProgram(L"Z:\\bin\\rm", "/bin/rm -f \"" + linkUnix + "\""))
-    WaitForAttributes(link, false);
-}
-
 // Removes every link of a test tree first, while their targets still exist.
 void RemoveLinks(const std::wstring& folder) {
   for (const std::wstring& name : Listing(folder)) {
@@ -143,20 +51,6 @@ void RemoveLinks(const std::wstring& folder) {
     else if (!::RemoveDirectoryW(path.c_str()))
       RemoveHostLink(path);
   }
-}
-
-void RemoveTree(const std::wstring& folder) {
-  for (const std::wstring& name : Listing(folder)) {
-    const std::wstring path = folder + L"\\" + name;
-    DWORD a = ::GetFileAttributesW(LongForm(path).c_str());
-    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) {
-      RemoveTree(path);
-    } else {
-      ::SetFileAttributesW(LongForm(path).c_str(), FILE_ATTRIBUTE_NORMAL);
-      ::DeleteFileW(LongForm(path).c_str());
-    }
-  }
-  ::RemoveDirectoryW(LongForm(folder).c_str());
 }
 
 class FileOpsTest : public ::testing::Test {
@@ -179,9 +73,9 @@ class FileOpsTest : public ::testing::Test {
   // root\<name>: a(10 bytes), sub\b(20), sub\deeper\c(30)
   std::wstring MakeSmallTree(const std::wstring& name) {
     const std::wstring top = At(name);
-    MakeFolder(top);
-    MakeFolder(top + L"\\sub");
-    MakeFolder(top + L"\\sub\\deeper");
+    MakeDir(top);
+    MakeDir(top + L"\\sub");
+    MakeDir(top + L"\\sub\\deeper");
     WriteBytes(top + L"\\a", std::string(10, 'a'));
     WriteBytes(top + L"\\sub\\b", std::string(20, 'b'));
     WriteBytes(top + L"\\sub\\deeper\\c", std::string(30, 'c'));
@@ -191,10 +85,10 @@ class FileOpsTest : public ::testing::Test {
   // root\outside holding keep.txt and an empty folder, and <folder>\link pointing at it.
   std::wstring MakeLinkToOutside(const std::wstring& folder) {
     const std::wstring outside = At(L"outside");
-    MakeFolder(outside);
-    MakeFolder(outside + L"\\empty");
+    MakeDir(outside);
+    MakeDir(outside + L"\\empty");
     WriteBytes(outside + L"\\keep.txt", std::string(1000, 'k'));
-    return MakeHostLink(folder + L"\\link", outside) ? outside : std::wstring();
+    return MakeFolderLink(folder + L"\\link", outside) ? outside : std::wstring();
   }
 
   void ExpectOutsideUntouched(const std::wstring& outside) {
@@ -209,7 +103,7 @@ class FileOpsTest : public ::testing::Test {
 
 TEST_F(FileOpsTest, ExistenceTellsFilesFromFolders) {
   WriteBytes(At(L"f.txt"), "x");
-  MakeFolder(At(L"d"));
+  MakeDir(At(L"d"));
   struct Case {
     std::wstring path;
     int file, dir;
@@ -222,7 +116,7 @@ TEST_F(FileOpsTest, ExistenceTellsFilesFromFolders) {
 
 TEST_F(FileOpsTest, SizesAndTimesFromTheFileStatus) {
   WriteBytes(At(L"ten"), std::string(10, 'x'));
-  MakeFolder(At(L"d"));
+  MakeDir(At(L"d"));
   EXPECT_EQ(FileOps::GetFileSize(At(L"ten").c_str()), 10u);
   EXPECT_EQ(FileOps::GetFileSize(At(L"d").c_str()), 0u);
   EXPECT_EQ(FileOps::GetFileSize(At(L"missing").c_str()), 0u);
@@ -264,7 +158,7 @@ TEST_F(FileOpsTest, FilesOfTwoGibibytesOrMoreAreUnreadable) {
 TEST_F(FileOpsTest, DirectorySizeSumsTheTree) {
   const std::wstring tree = MakeSmallTree(L"tree");
   EXPECT_EQ(FileOps::GetDirectorySize(tree.c_str()), 60u);
-  MakeFolder(At(L"empty"));
+  MakeDir(At(L"empty"));
   EXPECT_EQ(FileOps::GetDirectorySize(At(L"empty").c_str()), 0u);
   EXPECT_EQ(FileOps::GetDirectorySize(At(L"missing").c_str()), 1u);
   EXPECT_EQ(FileOps::GetDirectorySize(L""), 1u);  // not the drive's root
@@ -276,8 +170,8 @@ TEST_F(FileOpsTest, DirectorySizeSumsTheTree) {
 
 TEST_F(FileOpsTest, DirectorySizeWrapsModulo4GiB) {
   const std::wstring tree = At(L"big");
-  MakeFolder(tree);
-  MakeFolder(tree + L"\\sub");
+  MakeDir(tree);
+  MakeDir(tree + L"\\sub");
   for (const wchar_t* name : {L"\\one", L"\\two", L"\\sub\\three"}) MakeSizedFile(tree + name, 0x7FFFFFFFLL);
   WriteBytes(tree + L"\\small", std::string(5, 's'));
   const unsigned long long total = 3ULL * 0x7FFFFFFFULL + 5ULL;
@@ -362,13 +256,13 @@ TEST_F(FileOpsTest, RemoveFileAndDeleteFiles) {
 
 TEST_F(FileOpsTest, DeleteDirectoryIfEmptyKeepsThePathToAFile) {
   const std::wstring top = At(L"top");
-  MakeFolder(top);
-  MakeFolder(top + L"\\e1");
-  MakeFolder(top + L"\\e2");
-  MakeFolder(top + L"\\e2\\e3");
-  MakeFolder(top + L"\\keep");
-  MakeFolder(top + L"\\keep\\deep");
-  MakeFolder(top + L"\\keep\\deep\\gone");
+  MakeDir(top);
+  MakeDir(top + L"\\e1");
+  MakeDir(top + L"\\e2");
+  MakeDir(top + L"\\e2\\e3");
+  MakeDir(top + L"\\keep");
+  MakeDir(top + L"\\keep\\deep");
+  MakeDir(top + L"\\keep\\deep\\gone");
   WriteBytes(top + L"\\keep\\deep\\file.txt", "f");
   EXPECT_TRUE(FileOps::DeleteDirectoryIfEmpty(top.c_str()));
   EXPECT_FALSE(Exists(top + L"\\e1"));
@@ -377,8 +271,8 @@ TEST_F(FileOpsTest, DeleteDirectoryIfEmptyKeepsThePathToAFile) {
   EXPECT_TRUE(IsFile(top + L"\\keep\\deep\\file.txt"));
   EXPECT_TRUE(FileOps::DeleteDirectoryIfEmpty(At(L"missing").c_str()));
 
-  MakeFolder(At(L"all_empty"));
-  MakeFolder(At(L"all_empty\\x"));
+  MakeDir(At(L"all_empty"));
+  MakeDir(At(L"all_empty\\x"));
   EXPECT_TRUE(FileOps::DeleteDirectoryIfEmpty(At(L"all_empty").c_str()));
   EXPECT_FALSE(Exists(At(L"all_empty")));
 }
@@ -389,7 +283,7 @@ TEST_F(FileOpsTest, DeleteDirectoryRecursiveAndNot) {
   EXPECT_TRUE(IsFolder(tree));
   EXPECT_EQ(FileOps::DeleteDirectory(tree.c_str(), true), 1);
   EXPECT_FALSE(Exists(tree));
-  MakeFolder(At(L"empty"));
+  MakeDir(At(L"empty"));
   EXPECT_NE(FileOps::DeleteDirectory(At(L"empty").c_str(), false), 0);
   EXPECT_FALSE(Exists(At(L"empty")));
   EXPECT_EQ(FileOps::DeleteDirectory(At(L"missing").c_str(), true), 1);
@@ -397,10 +291,10 @@ TEST_F(FileOpsTest, DeleteDirectoryRecursiveAndNot) {
 
 TEST_F(FileOpsTest, DeleteDirectoryStopsInTheFolderOfAFileInUse) {
   const std::wstring tree = At(L"tree");
-  MakeFolder(tree);
-  MakeFolder(tree + L"\\other");
+  MakeDir(tree);
+  MakeDir(tree + L"\\other");
   WriteBytes(tree + L"\\other\\o.txt", "o");
-  MakeFolder(tree + L"\\busy");
+  MakeDir(tree + L"\\busy");
   for (const wchar_t* name : {L"f1", L"f2", L"f3", L"f4", L"held", L"f5", L"f6"})
     WriteBytes(tree + L"\\busy\\" + name, "x");
   HANDLE held = ::CreateFileW((tree + L"\\busy\\held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -429,11 +323,11 @@ TEST_F(FileOpsTest, LinksToOutsideAreNeverFollowed) {
   const std::wstring tree = MakeSmallTree(L"tree");
   const std::wstring outside = MakeLinkToOutside(tree);
   if (outside.empty()) GTEST_SKIP() << "no host symbolic links";
-  MakeHostLink(tree + L"\\sub\\loop", tree);  // a cycle back to the top
+  MakeFolderLink(tree + L"\\sub\\loop", tree);  // a cycle back to the top
 
   EXPECT_EQ(FileOps::GetDirectorySize(tree.c_str()), 60u);
 
-  MakeFolder(At(L"copy"));
+  MakeDir(At(L"copy"));
   EXPECT_EQ(FileOps::CopyDirectory(tree.c_str(), At(L"copy").c_str(), 1), 1);
   EXPECT_TRUE(IsFile(At(L"copy\\sub\\deeper\\c")));
   EXPECT_FALSE(Exists(At(L"copy\\link\\keep.txt")));
@@ -442,14 +336,14 @@ TEST_F(FileOpsTest, LinksToOutsideAreNeverFollowed) {
   EXPECT_TRUE(FileOps::DeleteDirectoryIfEmpty(tree.c_str()));
   ExpectOutsideUntouched(outside);
 
-  MakeFolder(At(L"moved"));
+  MakeDir(At(L"moved"));
   FileOps::MoveDirectory(tree.c_str(), At(L"moved").c_str());
   EXPECT_TRUE(IsFile(At(L"moved\\sub\\deeper\\c")));
   EXPECT_FALSE(Exists(At(L"moved\\link\\keep.txt")));
   ExpectOutsideUntouched(outside);
 
   // Whether the host lets a link be removed as a folder (Windows does, Wine 8 does not).
-  ASSERT_TRUE(MakeHostLink(At(L"probe"), outside));
+  ASSERT_TRUE(MakeFolderLink(At(L"probe"), outside));
   const bool linksRemovable = ::RemoveDirectoryW(At(L"probe").c_str()) != 0;
   ExpectOutsideUntouched(outside);
 
@@ -502,7 +396,7 @@ TEST_F(FileOpsTest, SingleFileMoveAndCopyRules) {
 
   // Onto an existing folder the move is tried (and fails) even without overwrite.
   WriteBytes(At(L"lone"), "l");
-  MakeFolder(At(L"folder"));
+  MakeDir(At(L"folder"));
   EXPECT_EQ(FileOps::MvFile(At(L"lone").c_str(), At(L"folder").c_str(), 0), 0);
   EXPECT_TRUE(IsFile(At(L"lone")));
 }
@@ -510,8 +404,8 @@ TEST_F(FileOpsTest, SingleFileMoveAndCopyRules) {
 TEST_F(FileOpsTest, MoveDirectoryMovesFilesAndKeepsSourceFolders) {
   const std::wstring tree = MakeSmallTree(L"tree");
   const std::wstring target = At(L"target");
-  MakeFolder(target);
-  MakeFolder(target + L"\\sub");
+  MakeDir(target);
+  MakeDir(target + L"\\sub");
   WriteBytes(target + L"\\a", "old");
   FileOps::MoveDirectory(tree.c_str(), target.c_str());
   EXPECT_EQ(ReadBytes(target + L"\\a"), std::string(10, 'a'));  // replaced
@@ -524,10 +418,10 @@ TEST_F(FileOpsTest, MoveDirectoryMovesFilesAndKeepsSourceFolders) {
 
 TEST_F(FileOpsTest, CopyDirectoryOverwriteRules) {
   const std::wstring source = At(L"source");
-  MakeFolder(source);
+  MakeDir(source);
   WriteBytes(source + L"\\f", "new");
   const std::wstring target = At(L"target");
-  MakeFolder(target);
+  MakeDir(target);
   WriteBytes(target + L"\\f", "old");
   EXPECT_EQ(FileOps::CopyDirectory(source.c_str(), target.c_str(), 0), 1);  // stops, still 1
   EXPECT_EQ(ReadBytes(target + L"\\f"), "old");
@@ -535,7 +429,7 @@ TEST_F(FileOpsTest, CopyDirectoryOverwriteRules) {
   EXPECT_EQ(ReadBytes(target + L"\\f"), "new");
 
   const std::wstring tree = MakeSmallTree(L"tree");
-  MakeFolder(At(L"fresh"));
+  MakeDir(At(L"fresh"));
   EXPECT_EQ(FileOps::CopyDirectory(tree.c_str(), At(L"fresh").c_str(), 0), 1);
   EXPECT_EQ(ReadBytes(At(L"fresh\\sub\\deeper\\c")), std::string(30, 'c'));
   EXPECT_EQ(ReadBytes(tree + L"\\sub\\deeper\\c"), std::string(30, 'c'));
@@ -549,20 +443,20 @@ TEST_F(FileOpsTest, CopyDirectoryOverwriteRules) {
 
 TEST_F(FileOpsTest, WalksKeepOutOfADestinationInsideTheSource) {
   const std::wstring tree = MakeSmallTree(L"tree");
-  MakeFolder(tree + L"\\inner");
+  MakeDir(tree + L"\\inner");
   EXPECT_EQ(FileOps::CopyDirectory(tree.c_str(), (tree + L"\\inner").c_str(), 0), 1);
   EXPECT_TRUE(IsFile(tree + L"\\inner\\sub\\deeper\\c"));
   EXPECT_FALSE(Exists(tree + L"\\inner\\inner"));
 
   // Deeper than a direct child: the walk must not copy what it creates.
-  MakeFolder(tree + L"\\x");
-  MakeFolder(tree + L"\\x\\y");
+  MakeDir(tree + L"\\x");
+  MakeDir(tree + L"\\x\\y");
   EXPECT_EQ(FileOps::CopyDirectory(tree.c_str(), (tree + L"\\x\\y").c_str(), 0), 1);
   EXPECT_TRUE(IsFile(tree + L"\\x\\y\\a"));
   EXPECT_FALSE(Exists(tree + L"\\x\\y\\x\\y"));
 
   const std::wstring moving = MakeSmallTree(L"moving");
-  MakeFolder(moving + L"\\inner");
+  MakeDir(moving + L"\\inner");
   FileOps::MoveDirectory(moving.c_str(), (moving + L"\\inner").c_str());
   EXPECT_TRUE(IsFile(moving + L"\\inner\\a"));
   EXPECT_TRUE(IsFile(moving + L"\\inner\\sub\\deeper\\c"));
@@ -573,17 +467,17 @@ TEST_F(FileOpsTest, WalksKeepOutOfADestinationInsideTheSource) {
 TEST_F(FileOpsTest, WalksHandlePathsBeyondTheClassicLimits) {
   // Five levels of 220-character names: entry paths far beyond 1,024 characters.
   const std::wstring top = At(L"long");
-  MakeFolder(top);
+  MakeDir(top);
   std::wstring deep = top;
   for (int i = 0; i < 5; ++i) {
     deep += L"\\" + std::wstring(220, static_cast<wchar_t>(L'a' + i));
-    MakeFolder(deep);
+    MakeDir(deep);
   }
   ASSERT_TRUE(IsFolder(deep));
   WriteBytes(deep + L"\\file.txt", std::string(123, 'z'));
   EXPECT_EQ(FileOps::GetDirectorySize(top.c_str()), 123u);
 
-  MakeFolder(At(L"copy"));
+  MakeDir(At(L"copy"));
   EXPECT_EQ(FileOps::CopyDirectory(top.c_str(), At(L"copy").c_str(), 0), 1);
   const std::wstring copied = At(L"copy") + deep.substr(top.size()) + L"\\file.txt";
   EXPECT_EQ(ReadBytes(copied), std::string(123, 'z'));

@@ -14,8 +14,13 @@
 #include <vector>
 
 #include "common/UniqueHandle.h"
+#include "tests/common/TestFiles.h"
 
 namespace {
+
+using testsupport::ExeDir;
+using testsupport::RemoveTree;
+using testsupport::WriteBytes;
 
 struct Language {
   const char* code;
@@ -65,40 +70,6 @@ const DisplayLanguage* CurrentDisplayLanguage() {
     if (std::wstring(value) == display.lcAll) return &display;
   }
   return nullptr;
-}
-
-std::wstring Folder(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
-
-std::wstring OwnFolder() {
-  std::vector<wchar_t> buffer(32768);
-  GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-  return Folder(buffer.data());
-}
-
-void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW data;
-  UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
-  if (find) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = folder + L"\\" + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(find.get(), &data));
-  }
-  find.reset();
-  RemoveDirectoryW(folder.c_str());
-}
-
-void WriteFile(const std::wstring& path, const std::string& content) {
-  FILE* file = _wfopen(path.c_str(), L"wb");
-  ASSERT_NE(file, nullptr);
-  std::fwrite(content.data(), 1, content.size(), file);
-  std::fclose(file);
 }
 
 std::vector<std::string> ReadLines(const std::wstring& path) {
@@ -151,7 +122,7 @@ class LanguageInit : public ::testing::Test {
   ProbeResult RunProbe(const std::wstring& folder, const wchar_t* extra = L"") {
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring exe = folder + L"\\language_probe.exe";
-    EXPECT_TRUE(CopyFileW((OwnFolder() + L"\\language_probe.exe").c_str(), exe.c_str(),
+    EXPECT_TRUE(CopyFileW((ExeDir() + L"\\language_probe.exe").c_str(), exe.c_str(),
                           FALSE));
     const std::wstring result = base_ + L"\\probe_result.txt";
     std::wstring command = L"\"" + exe + L"\" \"" + result + L"\" " + extra;
@@ -229,7 +200,7 @@ TEST_F(LanguageInit, ConfigurationThenDisplayLanguage) {
     }
     const std::wstring folder = base_ + L"\\" + std::to_wstring(&c - kConfigCases);
     CreateDirectoryW(folder.c_str(), nullptr);
-    if (c.ini) WriteFile(folder + L"\\ClientConfig.ini", c.ini);
+    if (c.ini) WriteBytes(folder + L"\\ClientConfig.ini", c.ini);
     ExpectLanguage(RunProbe(folder), expected);
   }
   if (!display_) GTEST_SKIP() << "display-language cases need LC_ALL of this test's list";
@@ -237,7 +208,7 @@ TEST_F(LanguageInit, ConfigurationThenDisplayLanguage) {
 
 // Without the archive the choice stands all the same, and every text shows its id.
 TEST_F(LanguageInit, LanguageFileThatDoesNotLoadLeavesTheIds) {
-  WriteFile(base_ + L"\\ClientConfig.ini", "[CLIENT_CONFIG]\r\nLanguage=de\r\n");
+  WriteBytes(base_ + L"\\ClientConfig.ini", "[CLIENT_CONFIG]\r\nLanguage=de\r\n");
   const ProbeResult probe = RunProbe(base_, L"--no-archive");
   EXPECT_EQ(probe.code, "de");
   EXPECT_EQ(probe.name, "Deutsch");
@@ -253,7 +224,7 @@ TEST_F(LanguageInit, LanguageFileThatDoesNotLoadLeavesTheIds) {
 TEST_F(LanguageInit, LongExecutablePathNeverReadsBesideACutPath) {
   std::string expected;
   if (!DisplayChoice(expected)) GTEST_SKIP() << "needs LC_ALL of this test's list";
-  WriteFile(base_ + L"\\ClientConfig.ini", "[CLIENT_CONFIG]\r\nLanguage=pl\r\n");
+  WriteBytes(base_ + L"\\ClientConfig.ini", "[CLIENT_CONFIG]\r\nLanguage=pl\r\n");
   ExpectLanguage(RunProbe(base_), "pl");  // the file is read where it belongs
 
   const std::wstring longPath =

@@ -21,7 +21,7 @@ class ProcessTest : public ::testing::Test {
   // Starts a copy of the stub named name; waits until it runs.
   ChildProcess StartAs(const std::wstring& name) {
     const std::wstring exe = m_dir / name;
-    if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES) testsupport::CopyHelper(L"client_stub.exe", exe);
+    if (!testsupport::Exists(exe)) testsupport::CopyHelper(L"client_stub.exe", exe);
     ChildProcess child;
     const std::wstring ready = testsupport::EventName(L"stub");
     EXPECT_TRUE(child.Start(exe, L"--ready " + ready, ready.c_str()));

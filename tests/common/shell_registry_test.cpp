@@ -18,6 +18,7 @@
 #include "common/CNQDConfig.h"
 #include "common/CShellFolder.h"
 #include "common/UniqueHandle.h"
+#include "tests/common/TestFiles.h"
 
 // Reaches the private operations that the public ones are built from.
 class CShellFolderTestAccess {
@@ -55,6 +56,11 @@ class CShellFolderTestAccess {
 };
 
 namespace {
+
+using testsupport::IsFile;
+using testsupport::IsFolder;
+using testsupport::RemoveTree;
+using testsupport::WriteBytes;
 
 const wchar_t kInstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\MVXGames";
 const wchar_t kInstallValue[] = L"MVXGamesNQDDir";
@@ -432,22 +438,6 @@ std::wstring SpecialFolder(int csidl) {
   return path;
 }
 
-bool IsFile(const std::wstring& path) {
-  DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsFolder(const std::wstring& path) {
-  DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-void WriteFile(const std::wstring& path) {
-  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  ASSERT_TRUE(file.is_valid());
-}
-
 // What a shell link file holds, read back through the link object.
 struct LinkInfo {
   bool loaded = false;
@@ -520,37 +510,18 @@ class ShortcutTest : public ::testing::Test {
 
   void TearDown() override {
     RemoveShortcuts();
-    DeleteTree(root);
+    RemoveTree(root);
     ::CoUninitialize();
   }
 
   void RemoveShortcuts() {
     ::DeleteFileW(desktopLink.c_str());
-    DeleteTree(startMenu);
-  }
-
-  static void DeleteTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    UniqueFind find(::FindFirstFileW((folder + L"\\*").c_str(), &entry));
-    if (find) {
-      do {
-        std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..") continue;
-        std::wstring path = folder + L"\\" + name;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          DeleteTree(path);
-        } else {
-          ::DeleteFileW(path.c_str());
-        }
-      } while (::FindNextFileW(find.get(), &entry));
-    }
-    find.reset();
-    ::RemoveDirectoryW(folder.c_str());
+    RemoveTree(startMenu);
   }
 
   void InstallClient() {
-    WriteFile(installDir + L"\\MVXClient.exe");
-    WriteFile(installDir + L"\\Uninstall.exe");
+    WriteBytes(installDir + L"\\MVXClient.exe", "");
+    WriteBytes(installDir + L"\\Uninstall.exe", "");
   }
 
   CShellFolder shell;
@@ -608,7 +579,7 @@ TEST_F(ShortcutTest, CreateWritesThreeShortcutsAndDeleteRemovesThem) {
   EXPECT_TRUE(IsFile(desktopLink));
 
   // The Start-menu folder goes with whatever else it holds.
-  WriteFile(startMenu + L"\\other.txt");
+  WriteBytes(startMenu + L"\\other.txt", "");
   EXPECT_EQ(1, shell.DeleteNQDQuickWay());
   EXPECT_FALSE(IsFile(desktopLink));
   EXPECT_FALSE(IsFile(clientLink));
@@ -639,11 +610,11 @@ TEST_F(ShortcutTest, CreateRefusesAnIncompleteInstallFolder) {
     ::DeleteFileW(client.c_str());
     ::RemoveDirectoryW(client.c_str());
     ::DeleteFileW(uninstall.c_str());
-    if (layout.clientFile) WriteFile(client);
+    if (layout.clientFile) WriteBytes(client, "");
     if (layout.clientFolder) {
       ASSERT_TRUE(::CreateDirectoryW(client.c_str(), nullptr));
     }
-    if (layout.uninstallFile) WriteFile(uninstall);
+    if (layout.uninstallFile) WriteBytes(uninstall, "");
 
     EXPECT_EQ(0, shell.CreateNQDQuickWay(installDir.c_str()));
     EXPECT_FALSE(IsFile(desktopLink));
@@ -728,7 +699,7 @@ TEST_F(ShortcutTest, FoldersThatCannotBeFoundAreLeftOut) {
 TEST_F(ShortcutTest, ShortcutNamesPathsAndProperties) {
   wchar_t target[MAX_PATH] = {};
   wcscpy(target, (installDir + L"\\tool").c_str());
-  WriteFile(target);
+  WriteBytes(target, "");
   wchar_t description[] = L"A tool";
   wchar_t arguments[] = L"--run \"x y\"";
 
@@ -808,7 +779,7 @@ TEST_F(ShortcutTest, DeleteFolderAndLinkThroughTheShell) {
   std::wstring folder = root + L"\\gone";
   ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
   ASSERT_TRUE(::CreateDirectoryW((folder + L"\\inner").c_str(), nullptr));
-  WriteFile(folder + L"\\inner\\file.txt");
+  WriteBytes(folder + L"\\inner\\file.txt", "");
   std::vector<wchar_t> path(folder.begin(), folder.end());
   path.push_back(L'\0');
   EXPECT_EQ(1, CShellFolderTestAccess::DeleteFolder(path.data()));
@@ -824,7 +795,7 @@ TEST_F(ShortcutTest, DeleteFolderAndLinkThroughTheShell) {
   EXPECT_EQ(0, CShellFolderTestAccess::DeleteFolder(longPath.data()));
 
   std::wstring file = root + L"\\link.lnk";
-  WriteFile(file);
+  WriteBytes(file, "");
   std::vector<wchar_t> filePath(file.begin(), file.end());
   filePath.push_back(L'\0');
   EXPECT_EQ(1, CShellFolderTestAccess::DeleteLink(filePath.data()));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TestFiles.h"
 #include "tests/uikit/ZipBuilder.h"
 #include "uikit/CDuiString.h"
 #include "uikit/CPaintManagerUI.h"
@@ -14,6 +15,9 @@
 #include "uikit/CZipArchive.h"
 
 namespace {
+
+using testsupport::RemoveTree;
+using testsupport::WriteBytes;
 
 const size_t kLimit = 4u * 1024u * 1024u;
 
@@ -24,14 +28,6 @@ std::wstring MakeTempFolder() {
                         std::to_wstring(GetTickCount());
   CreateDirectoryW(folder.c_str(), nullptr);
   return folder + L"\\";
-}
-
-void WriteFile(const std::wstring& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, h);
-  DWORD written = 0;
-  ASSERT_TRUE(::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
-  CloseHandle(h);
 }
 
 std::wstring Text(const wchar_t* id) { return CResourceManager::GetInstance()->GetText(id).str(); }
@@ -54,18 +50,10 @@ class ResourceTest : public ::testing::Test {
   void TearDown() override {
     CPaintManagerUI::SetResourceZip(nullptr, 0);
     CResourceManager::GetInstance()->ResetTextMap();
-    WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((m_folder + L"*").c_str(), &fd);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((m_folder + fd.cFileName).c_str());
-      } while (FindNextFileW(find, &fd));
-      FindClose(find);
-    }
-    RemoveDirectoryW(m_folder.c_str());
+    RemoveTree(m_folder.substr(0, m_folder.size() - 1));
   }
   int LoadFromFolder(const std::string& bytes) {
-    WriteFile(m_folder + L"fixture.xml", bytes);
+    WriteBytes(m_folder + L"fixture.xml", bytes);
     return CResourceManager::GetInstance()->LoadLanguage(L"fixture.xml");
   }
   std::wstring m_folder;
@@ -194,7 +182,7 @@ TEST_F(ResourceTest, ArchiveEntriesByNameWithoutCaseAndWithBackslashes) {
   });
   ASSERT_TRUE(CPaintManagerUI::SetResourceZip(zip.bytes.data(), static_cast<unsigned>(zip.bytes.size())));
   // A file of the same name in the resource folder is not read while an archive is set.
-  WriteFile(m_folder + L"only_on_disk.xml", "<Res><Text id=\"disk\" value=\"D\"/></Res>");
+  WriteBytes(m_folder + L"only_on_disk.xml", "<Res><Text id=\"disk\" value=\"D\"/></Res>");
   EXPECT_EQ(1, CResourceManager::GetInstance()->LoadLanguage(L"lan_en.xml"));
   EXPECT_EQ(1, CResourceManager::GetInstance()->LoadLanguage(L"SUB\\LAN_FR.xml"));
   EXPECT_EQ(0, CResourceManager::GetInstance()->LoadLanguage(L"only_on_disk.xml"));
@@ -253,7 +241,7 @@ TEST_F(ResourceTest, DamagedArchivesLoadNothing) {
     ASSERT_EQ(1, CResourceManager::GetInstance()->LoadLanguage(L"<Res><Text id=\"keep\" value=\"kept\"/></Res>"));
     CPaintManagerUI::SetResourceZip(zip.bytes.data(), static_cast<unsigned>(zip.bytes.size()));
     // The same file beside the program must not stand in for a damaged archive.
-    WriteFile(m_folder + L"lan_en.xml", doc);
+    WriteBytes(m_folder + L"lan_en.xml", doc);
     EXPECT_EQ(0, CResourceManager::GetInstance()->LoadLanguage(L"lan_en.xml"));
     EXPECT_EQ(1, CResourceManager::GetInstance()->GetTextCount());
     EXPECT_EQ(L"kept", Text(L"keep"));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TestFiles.h"
+
 namespace {
 
 struct Search {
@@ -34,10 +36,7 @@ BOOL CALLBACK CollectTexts(HWND hWnd, LPARAM lParam) {
 }
 
 TEST(SkinFailure, MessageBoxThenExitCodeOne) {
-  wchar_t exe[MAX_PATH];
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring probe(exe);
-  probe = probe.substr(0, probe.rfind(L'\\') + 1) + L"uikit_skin_failure_probe.exe";
+  const std::wstring probe = testsupport::ExeDir() + L"\\uikit_skin_failure_probe.exe";
   std::wstring command = L"\"" + probe + L"\"";
   STARTUPINFOW si = {};
   si.cb = sizeof(si);

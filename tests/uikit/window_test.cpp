@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TestFiles.h"
 #include "tests/uikit/ZipBuilder.h"
 #include "uikit/CMarkup.h"
 #include "uikit/CRenderEngine.h"
@@ -527,17 +528,10 @@ TEST_F(WindowTest, PaintsColoursAndTheBarWithinItsRectangle) {
 TEST(ShadowImage, ArchiveThenBesideTheProgramNeverTheWorkingDirectory) {
   std::vector<unsigned char> png;
   ASSERT_TRUE(CPaintManagerUI::LoadResourceData(L"130", L"PNG", png));
-  auto writeFile = [](const std::wstring& path, const std::vector<unsigned char>& bytes) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    DWORD written = 0;
-    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(h);
-  };
   auto makeTree = [&](const std::wstring& base) {
     CreateDirectoryW((base + L"Resource").c_str(), nullptr);
     CreateDirectoryW((base + L"Resource\\Common").c_str(), nullptr);
-    writeFile(base + L"Resource\\Common\\shadow.png", png);
+    testsupport::WriteBytes(base + L"Resource\\Common\\shadow.png", std::string(png.begin(), png.end()));
   };
   auto removeTree = [](const std::wstring& base) {
     DeleteFileW((base + L"Resource\\Common\\shadow.png").c_str());

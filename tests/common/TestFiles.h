@@ -1,0 +1,132 @@
+#pragma once
+// Test support: fixture files and folders made and checked through the wide Win32 calls,
+// with the long form for paths beyond the classic limits, and temporary folders.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/UniqueHandle.h"
+
+namespace testsupport {
+
+// The folder of this executable, without the closing backslash.
+inline std::wstring ExeDir() {
+  std::vector<wchar_t> path(32768);
+  GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  std::wstring text(path.data());
+  return text.substr(0, text.rfind(L'\\'));
+}
+
+// The "\\?\" form where a path reaches the folder limit of the classic calls.
+inline std::wstring LongForm(const std::wstring& path) {
+  return path.size() >= MAX_PATH - 12 && path.compare(0, 4, L"\\\\?\\") != 0 ? L"\\\\?\\" + path : path;
+}
+
+inline bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(LongForm(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline bool IsFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(LongForm(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+inline bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(LongForm(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+inline void MakeDir(const std::wstring& path) {
+  ASSERT_TRUE(CreateDirectoryW(LongForm(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
+      << "mkdir failed " << GetLastError();
+}
+
+// Creates or replaces the file with exactly these bytes.
+inline void WriteBytes(const std::wstring& path, const std::string& bytes,
+                       DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
+  UniqueFile file(CreateFileW(LongForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr));
+  ASSERT_TRUE(file) << "create failed " << GetLastError();
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+      << "write failed " << GetLastError();
+}
+
+// A small file of no particular content.
+inline void MakeFile(const std::wstring& path, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
+  WriteBytes(path, "cache", attributes);
+}
+
+// The whole content, read while others may still hold the file open; "<missing>" when
+// it cannot be opened.
+inline std::string ReadBytes(const std::wstring& path) {
+  UniqueFile file(CreateFileW(LongForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return "<missing>";
+  std::string bytes;
+  std::vector<char> chunk(65536);
+  DWORD read = 0;
+  while (ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr) && read > 0)
+    bytes.append(chunk.data(), read);
+  return bytes;
+}
+
+// A file of the given size without writing its bytes (sparse on the host).
+inline void MakeSizedFile(const std::wstring& path, long long size) {
+  UniqueFile file(CreateFileW(LongForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  ASSERT_TRUE(file);
+  LARGE_INTEGER end;
+  end.QuadPart = size;
+  ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(SetEndOfFile(file.get()));
+}
+
+// Removes a tree, clearing read-only bits; never follows folder links.
+inline void RemoveTree(const std::wstring& folder) {
+  const std::wstring base = LongForm(folder);
+  WIN32_FIND_DATAW data;
+  UniqueFind find(FindFirstFileW((base + L"\\*").c_str(), &data));
+  if (find) {
+    do {
+      std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring path = LongForm(folder + L"\\" + name);
+      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        RemoveTree(folder + L"\\" + name);
+      else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveDirectoryW(path.c_str());
+      else
+        DeleteFileW(path.c_str());
+    } while (FindNextFileW(find.get(), &data));
+  }
+  find.reset();
+  RemoveDirectoryW(base.c_str());
+}
+
+// A fresh folder under %TEMP%, removed with everything in it at the end of the scope.
+class TempDir {
+ public:
+  explicit TempDir(const wchar_t* tag) {
+    static LONG counter = 0;
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    m_path = std::wstring(temp) + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+             std::to_wstring(InterlockedIncrement(&counter));
+    RemoveTree(m_path);
+    CreateDirectoryW(m_path.c_str(), nullptr);
+  }
+  ~TempDir() { RemoveTree(m_path); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::wstring& Path() const { return m_path; }
+  std::wstring operator/(const std::wstring& name) const { return m_path + L"\\" + name; }
+
+ private:
+  std::wstring m_path;
+};
+
+}  // namespace testsupport
