@@ -171,7 +171,8 @@ int CShellFolder::CreateFileShortcut(wchar_t* target, const wchar_t* folder, wch
   if (needsSlash) wcscat(linkPath, L"\\");
   wcscat(linkPath, fileName);
 
-  HRESULT saved = persist.get()->Save(linkPath, TRUE);
+  // Any non-zero flag makes the link take the path as its current file.
+  HRESULT saved = persist.get()->Save(linkPath, 2);
   return SUCCEEDED(saved) ? 1 : 0;
 }
 
@@ -332,15 +333,16 @@ int CShellFolder::GetOldNQDInstallDir(wchar_t* installDir) {
 
 int CShellFolder::SetNQDInstallDir(const wchar_t* installDir) {
   if (installDir == nullptr) return 0;
-  // One spare byte after the data: see below.
-  char data[kInstallDirBytes + 1] = {};
+  // Two spare bytes after the data: see below.
+  char data[kInstallDirBytes + 2] = {};
   if (!CCharacterConversion::UnicodeToUtf8(installDir, data, kInstallDirBytes)) return 0;
   // A folder whose UTF-8 form leaves no room for the zero byte is refused, not cut.
   const void* end = memchr(data, 0, kInstallDirBytes);
   if (end == nullptr) return 0;
   DWORD size = static_cast<DWORD>(static_cast<const char*>(end) - data + 1);
-  // The registry adds a UTF-16 terminator to string data that seem to lack one. These
-  // data are UTF-8 bytes, so a non-zero byte after them keeps the stored size exact.
+  // The registry adds a UTF-16 terminator to string data that seem to lack one, reading
+  // the UTF-16 character just past the data (up to two bytes beyond them). These data are
+  // UTF-8 bytes, so a non-zero byte after them keeps the stored size exact.
   data[size] = 1;
 
   UniqueRegKey key;

@@ -8,12 +8,11 @@
 
 class httpclientexceptionA {
  public:
-  httpclientexceptionA() = default;
-  httpclientexceptionA(const char* message, DWORD lastError = 0)
-      : m_message(message ? message : ""), m_lastError(lastError) {}
+  httpclientexceptionA();
+  httpclientexceptionA(const char* message, DWORD lastError = 0);
 
-  const char* GetErrorMsg() const { return m_message.c_str(); }
-  DWORD GetLastError() const { return m_lastError; }
+  const char* GetErrorMsg() const;
+  DWORD GetLastError() const;
 
  private:
   std::string m_message;

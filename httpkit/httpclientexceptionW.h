@@ -8,12 +8,11 @@
 
 class httpclientexceptionW {
  public:
-  httpclientexceptionW() = default;
-  httpclientexceptionW(const wchar_t* message, DWORD lastError = 0)
-      : m_message(message ? message : L""), m_lastError(lastError) {}
+  httpclientexceptionW();
+  httpclientexceptionW(const wchar_t* message, DWORD lastError = 0);
 
-  const wchar_t* GetErrorMsg() const { return m_message.c_str(); }
-  DWORD GetLastError() const { return m_lastError; }
+  const wchar_t* GetErrorMsg() const;
+  DWORD GetLastError() const;
 
  private:
   std::wstring m_message;

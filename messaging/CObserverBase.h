@@ -6,7 +6,7 @@ class CPacket;
 
 class CObserverBase {
  public:
-  virtual ~CObserverBase() {}
+  virtual ~CObserverBase();
   // `packet` lives only for the call; the result is not used.
   virtual int OnPacket(CPacket* packet) = 0;
 };

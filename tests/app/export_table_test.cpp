@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "common/CFacadeBase.h"
 #include "common/FileOps.h"
@@ -25,6 +29,94 @@ bool InsideClearCacheImage(const void* address) {
   const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
   const BYTE* target = static_cast<const BYTE*>(address);
   return target >= base && target < base + nt->OptionalHeader.SizeOfImage;
+}
+
+// The names of the executable's export directory.
+std::vector<std::string> ExportedNames() {
+  std::vector<std::string> names;
+  HMODULE exe = ::GetModuleHandleW(L"ClearCache.exe");
+  if (exe == nullptr) return names;
+  const BYTE* base = reinterpret_cast<const BYTE*>(exe);
+  const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& entry =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  if (entry.VirtualAddress == 0) return names;
+  const IMAGE_EXPORT_DIRECTORY* exports =
+      reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
+  const DWORD* nameOffsets = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+    names.push_back(reinterpret_cast<const char*>(base + nameOffsets[i]));
+  }
+  return names;
+}
+
+// The class or namespace that a decorated name belongs to: "_ZN12CShellFolder..." and
+// "_ZTV12CShellFolder" give CShellFolder; "" for a name outside any.
+std::string OwnerOf(const std::string& name) {
+  size_t at = 0;
+  if (name.compare(0, 4, "_ZTV") == 0 || name.compare(0, 4, "_ZTI") == 0 ||
+      name.compare(0, 4, "_ZTS") == 0) {
+    at = 4;
+  } else if (name.compare(0, 4, "_ZTh") == 0 || name.compare(0, 4, "_ZTv") == 0) {
+    // Thunks: one or two offsets, each ended by '_'.
+    size_t end = name.find('_', 4);
+    if (name[3] == 'v' && end != std::string::npos) end = name.find('_', end + 1);
+    if (end == std::string::npos) return "";
+    at = end + 1;
+  } else if (name.compare(0, 2, "_Z") != 0) {
+    return "";
+  } else {
+    at = 2;
+  }
+  if (at < name.size() && name[at] == 'N') {
+    ++at;
+    while (at < name.size() && std::strchr("rVKRO", name[at]) != nullptr) ++at;
+  } else if (at == 2) {
+    return "";  // a free function outside any namespace
+  }
+  size_t digits = at;
+  while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+  if (digits == at) return "";
+  size_t length = std::strtoul(name.substr(at, digits - at).c_str(), nullptr, 10);
+  return name.substr(digits, length);
+}
+
+TEST(ExportTable, HoldsTheLibraryClassesAndNothingElse) {
+  const std::vector<std::string> names = ExportedNames();
+  ASSERT_FALSE(names.empty());
+  const std::set<std::string> exported(names.begin(), names.end());
+
+  // One name of each group that must be there, header-only classes of the libraries
+  // included.
+  const char* const required[] = {
+      "_ZN7FileOps9FileExistEPKw",
+      "_ZN12CShellFolder17CreateNQDQuickWayEPKw",
+      "_ZN10CNQDConfigaSERKS_",
+      "_ZTV11CFacadeBase",
+      "_ZTV15CHttpThreadBase",
+      "_ZTV13CObserverBase",
+      "_ZN15CNetWorkManager12AttachModuleEP13CObserverBasei",
+      "_ZN12CHttpClientTI10CHttpToolW13CHttpEncoderWE6CancelEv",
+      "_ZNK20httpclientexceptionW11GetErrorMsgEv",
+      "_ZN15CPaintManagerUI11MessageLoopEv",
+  };
+  for (const char* name : required) {
+    EXPECT_EQ(1u, exported.count(name)) << name;
+  }
+
+  // The messaging library's connection and client classes, the utility's own classes,
+  // and helpers that are not part of the interface.
+  const std::set<std::string> forbidden = {
+      "CNetWorkConnection", "CTcpConnection",    "CNetWorkClient", "CINetWorkClient",
+      "ReceiveBuffer",      "CClearCacheWindow", "CClearCacheThread", "CClearCacheApp",
+      "ProcessList",
+  };
+  for (const std::string& name : names) {
+    const std::string owner = OwnerOf(name);
+    EXPECT_FALSE(owner.empty()) << name << " belongs to no class or namespace";
+    EXPECT_EQ(0u, forbidden.count(owner)) << name;
+  }
 }
 
 // Follows the import stub (jmp *[rip+disp32]) to the function it jumps to.
