@@ -6,10 +6,29 @@ build=$(cd "$1" && pwd); shift
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 export WINEPREFIX="$build/wineprefix"
 wine_ensure_prefix
-# A server left over from an interrupted run would refuse to start a new one.
-"$WINESERVER" -k >/dev/null 2>&1 || true
-"$WINESERVER" -w >/dev/null 2>&1 || true
-"$WINESERVER" -p
-trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
+
+start_server() {
+  # A server left over from an interrupted run would refuse to start a new one.
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  "$WINESERVER" -w >/dev/null 2>&1 || true
+  "$WINESERVER" -p
+}
+start_server
+log=$(mktemp)
+trap '"$WINESERVER" -k >/dev/null 2>&1 || true; rm -f "$log"' EXIT
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+
+set +e
+ctest --output-on-failure -j "$(nproc)" "$@" 2>&1 | tee "$log"
+rc=${PIPESTATUS[0]}
+set -e
+# Wine's server itself has been seen to crash under a full parallel run; every test
+# attached to it then hangs until its time-out. That is Wine's fault, not the tests':
+# the failed tests run once more, one at a time, with a new server.
+if [ "$rc" -ne 0 ] && grep -q "wineserver crashed" "$log"; then
+  echo "run-ctest: the wineserver crashed during the run; the failed tests run again with a new server"
+  start_server
+  ctest --output-on-failure --rerun-failed "$@"
+  rc=$?
+fi
+exit "$rc"

@@ -115,7 +115,10 @@ TEST(CHttpThreadBase, TimeoutTerminatesTheWorkThreadBeforeTheObjectIsFreed) {
     DWORD timeout;  // 0: the default
     DWORD work;
   };
-  for (const Case& c : {Case{300, 60000}, Case{0, 60000}}) {
+  // The shorter time-out still leaves a loaded machine ample time to start the work
+  // thread: terminated before Run, there would be nothing to check, and a thread
+  // terminated while it starts up can leave the loader's lock held for good.
+  for (const Case& c : {Case{1000, 60000}, Case{0, 60000}}) {
     SCOPED_TRACE(c.timeout);
     Record record;
     const ULONGLONG start = GetTickCount64();
