@@ -80,8 +80,15 @@ def running_copy(tag, files, config=None):
                 yield cache, proc
             finally:
                 if proc.poll() is None:
-                    proc.kill()
-                    proc.wait()
+                    # SIGTERM: wine-run.sh then ends the program too. A program left
+                    # running keeps a window of the same class on the display, which
+                    # the next steps would find and click instead of their own.
+                    proc.terminate()
+                    try:
+                        proc.wait(timeout=10)
+                    except subprocess.TimeoutExpired:
+                        proc.kill()
+                        proc.wait()
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -97,6 +104,10 @@ def find_window(tag):
 
 
 def click(left, top, point):
+    # From outside the window first: a move onto the spot where the pointer already is
+    # makes "--sync" wait 15 s for a motion that never comes, and the window would see
+    # no pointer entering it before the press.
+    xdotool("mousemove", 0, 0)
     xdotool("mousemove", "--sync", left + point[0], top + point[1])
     time.sleep(0.3)
     xdotool("click", "1")

@@ -1,8 +1,9 @@
 // Helper of the start-up test: what a user's desktop would show, asked through Win32.
 //   startup_probe launch <exe> [tail]  starts "<exe>"<tail> with exactly that command line,
 //                                      prints "window=<0|1> exit=<code>" once it has ended
-//   startup_probe find                 waits for the utility's window, prints its rectangle
-//                                      and the work area of the nearest monitor
+//   startup_probe find                 waits until the utility's window is active and its
+//                                      program waits for input, prints its rectangle and
+//                                      the work area of the nearest monitor
 //   startup_probe close                posts WM_CLOSE to the utility's window
 #include <windows.h>
 
@@ -63,11 +64,29 @@ int Launch(const wchar_t* exe, const wchar_t* tail) {
   return 0;
 }
 
+// Visible is not yet ready for a click: the program must be waiting for input in its
+// message loop and its window must be the active one, or a click can go astray.
+bool WaitUntilReadyForInput(HWND hwnd, ULONGLONG deadline) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid)) {
+    const ULONGLONG now = GetTickCount64();
+    WaitForInputIdle(process, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+    CloseHandle(process);
+  }
+  while (GetForegroundWindow() != hwnd) {
+    if (GetTickCount64() >= deadline || !IsWindow(hwnd)) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
 HWND WaitForWindow() {
   const ULONGLONG deadline = GetTickCount64() + 20000;
   while (GetTickCount64() < deadline) {
     HWND hwnd = FindWindowW(kClass, nullptr);
     if (hwnd != nullptr && IsWindowVisible(hwnd)) {
+      if (!WaitUntilReadyForInput(hwnd, deadline)) return nullptr;
       // Created visible, the window is centred a moment later.
       Sleep(300);
       return hwnd;
