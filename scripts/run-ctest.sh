@@ -13,7 +13,19 @@ start_server() {
   "$WINESERVER" -w >/dev/null 2>&1 || true
   "$WINESERVER" -p
 }
+
+# The process id of this prefix's server (it runs in the background after -p).
+server_pid() {
+  local p
+  for p in $(pgrep -f "$WINESERVER" || true); do
+    if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+      echo "$p"
+      return
+    fi
+  done
+}
 start_server
+server=$(server_pid)
 log=$(mktemp)
 trap '"$WINESERVER" -k >/dev/null 2>&1 || true; rm -f "$log"' EXIT
 cd "$build"
@@ -25,7 +37,10 @@ set -e
 # Wine's server itself has been seen to crash under a full parallel run; every test
 # attached to it then hangs until its time-out. That is Wine's fault, not the tests':
 # the failed tests run once more, one at a time, with a new server.
-if [ "$rc" -ne 0 ] && grep -q "wineserver crashed" "$log"; then
+crashed=0
+grep -q "wineserver crashed" "$log" && crashed=1
+[ -n "$server" ] && [ ! -d "/proc/$server" ] && crashed=1
+if [ "$rc" -ne 0 ] && [ $crashed = 1 ]; then
   echo "run-ctest: the wineserver crashed during the run; the failed tests run again with a new server"
   start_server
   ctest --output-on-failure --rerun-failed "$@"
