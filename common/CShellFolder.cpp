@@ -282,12 +282,6 @@ int CShellFolder::DeleteNQDQuickWay() {
 
 namespace {
 
-struct RegKeyTraits {
-  using pointer = HKEY;
-  static pointer invalid() noexcept { return nullptr; }
-  static void close(pointer key) noexcept { ::RegCloseKey(key); }
-};
-using UniqueRegKey = UniqueHandleT<RegKeyTraits>;
 
 const wchar_t kInstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\MVXGames";
 const wchar_t kInstallValue[] = L"MVXGamesNQDDir";

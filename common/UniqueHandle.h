@@ -64,9 +64,17 @@ struct FindHandleTraits {
   static void close(pointer h) noexcept { ::FindClose(h); }
 };
 
+struct RegKeyTraits {
+  using pointer = HKEY;
+  static pointer invalid() noexcept { return nullptr; }
+  static void close(pointer key) noexcept { ::RegCloseKey(key); }
+};
+
 // Threads, processes, events, mutexes, snapshots ... (NULL means none).
 using UniqueHandle = UniqueHandleT<HandleNullTraits>;
 // CreateFileW results and Toolhelp snapshots (INVALID_HANDLE_VALUE means none).
 using UniqueFile = UniqueHandleT<HandleInvalidTraits>;
 // FindFirstFileW results.
 using UniqueFind = UniqueHandleT<FindHandleTraits>;
+// Registry keys from RegOpenKeyExW / RegCreateKeyExW.
+using UniqueRegKey = UniqueHandleT<RegKeyTraits>;

@@ -69,12 +69,7 @@ const wchar_t kProtocol[] = L"mvxclient-local-server";
 const wchar_t kCommandKey[] = L"mvxclient-local-server\\shell\\open\\command";
 const wchar_t kStartUpValue[] = L"MVXClientService";
 
-struct RegKeyTraits {
-  using pointer = HKEY;
-  static pointer invalid() noexcept { return nullptr; }
-  static void close(pointer key) noexcept { ::RegCloseKey(key); }
-};
-using RegKey = UniqueHandleT<RegKeyTraits>;
+using RegKey = UniqueRegKey;
 
 struct StoredValue {
   bool found = false;
