@@ -93,19 +93,10 @@ void CClearCacheThread::DeleteCacheFiles(const std::wstring& folder) {
 void CClearCacheThread::WaitForClientsToEnd() {
   const ULONGLONG deadline = ::GetTickCount64() + kClientExitWaitMs;
 
-  wchar_t wanted[sizeof(kClientNames) / sizeof(kClientNames[0])][MAX_PATH];
-  for (size_t i = 0; i < sizeof(kClientNames) / sizeof(kClientNames[0]); ++i) {
-    std::wcscpy(wanted[i], kClientNames[i]);
-    ProcessList::LowerAscii(wanted[i]);
-  }
-
   std::vector<UniqueHandle> running;
   ProcessList::ForEach([&](const PROCESSENTRY32W& entry) {
-    wchar_t current[MAX_PATH] = {};
-    std::wcsncpy(current, entry.szExeFile, MAX_PATH - 1);
-    ProcessList::LowerAscii(current);
-    for (const auto& name : wanted) {
-      if (std::wcscmp(name, current) == 0) {
+    for (const wchar_t* client : kClientNames) {
+      if (ProcessList::SameExeName(client, entry.szExeFile)) {
         UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID));
         if (process) running.push_back(std::move(process));
         break;

@@ -26,21 +26,12 @@ int CShellFolder::FindRunProcess(wchar_t* name) {
 }
 
 int CShellFolder::KillProcessFromName(wchar_t* name) {
-  const size_t kNameBuffer = 260;
-  wchar_t wanted[kNameBuffer] = {};
-  wchar_t current[kNameBuffer] = {};
   // Snapshot names have at most 259 characters, so a longer name matches nothing.
-  const bool fits = std::wcslen(name) < kNameBuffer;
-  if (fits) {
-    std::wcscpy(wanted, name);
-    ProcessList::LowerAscii(wanted);
-  }
+  const bool fits = std::wcslen(name) < 260;
 
   bool listed = ProcessList::ForEach([&](const PROCESSENTRY32W& entry) {
     if (!fits) return false;
-    std::wcsncpy(current, entry.szExeFile, kNameBuffer - 1);
-    ProcessList::LowerAscii(current);
-    if (std::wcscmp(wanted, current) == 0) {
+    if (ProcessList::SameExeName(name, entry.szExeFile)) {
       UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
       if (process) ::TerminateProcess(process.get(), 0);
     }

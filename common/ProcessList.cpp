@@ -16,9 +16,16 @@ bool ForEach(const std::function<bool(const PROCESSENTRY32W&)>& visit) {
   return true;
 }
 
-void LowerAscii(wchar_t* text) {
-  for (; *text; ++text)
-    if (*text >= L'A' && *text <= L'Z') *text = static_cast<wchar_t>(*text - L'A' + L'a');
+namespace {
+
+wchar_t LowerAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+}  // namespace
+
+bool SameExeName(const wchar_t* a, const wchar_t* b) {
+  for (; LowerAscii(*a) == LowerAscii(*b); ++a, ++b)
+    if (*a == L'\0') return true;
+  return false;
 }
 
 }  // namespace ProcessList

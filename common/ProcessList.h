@@ -14,8 +14,8 @@ namespace ProcessList {
 // false when no snapshot or no first entry could be read.
 bool ForEach(const std::function<bool(const PROCESSENTRY32W&)>& visit);
 
-// Maps A to Z to a to z in place and leaves every other character as it is, the way
-// executable names are compared.
-void LowerAscii(wchar_t* text);
+// True when two executable names are equal with the letters A to Z taken without regard
+// to case; every other character counts with its case.
+bool SameExeName(const wchar_t* a, const wchar_t* b);
 
 }  // namespace ProcessList
