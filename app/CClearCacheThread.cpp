@@ -7,7 +7,7 @@
 #include "common/CShellFolder.h"
 #include "common/FileOps.h"
 #include "common/ProcessList.h"
-#include "common/UniqueHandle.h"
+#include "win32/UniqueHandle.h"
 #include "httpkit/httpclientexceptionW.h"
 
 namespace {

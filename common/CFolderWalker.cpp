@@ -3,7 +3,7 @@
 #include <cwchar>
 #include <utility>
 
-#include "common/UniqueHandle.h"
+#include "win32/UniqueHandle.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "common/CCharacterConversion.h"
 #include "common/FileOps.h"
 #include "common/ProcessList.h"
-#include "common/UniqueHandle.h"
+#include "win32/UniqueHandle.h"
 
 // ---- Processes ------------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "common/ProcessList.h"
 
-#include "common/UniqueHandle.h"
+#include "win32/UniqueHandle.h"
 
 namespace ProcessList {
 

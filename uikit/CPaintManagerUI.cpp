@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "common/UniqueHandle.h"
+#include "win32/UniqueHandle.h"
 #include "uikit/CControlUI.h"
 #include "uikit/CRenderEngine.h"
 #include "uikit/CShadowUI.h"

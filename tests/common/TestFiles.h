@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/UniqueHandle.h"
+#include "win32/UniqueHandle.h"
 
 namespace testsupport {
 

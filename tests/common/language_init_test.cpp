@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/UniqueHandle.h"
+#include "win32/UniqueHandle.h"
 #include "tests/common/TestFiles.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "common/CNQDConfig.h"
 #include "common/CShellFolder.h"
-#include "common/UniqueHandle.h"
+#include "win32/UniqueHandle.h"
 #include "tests/common/TestFiles.h"
 
 // Reaches the private operations that the public ones are built from.

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "common/UniqueHandle.h"
+#include "win32/UniqueHandle.h"
 #include "tests/common/TestFiles.h"
 
 namespace testsupport {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/CHttpThreadBase.h"
-#include "common/UniqueHandle.h"
+#include "win32/UniqueHandle.h"
 
 namespace {
 
