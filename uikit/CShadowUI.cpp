@@ -6,6 +6,12 @@ namespace {
 
 const wchar_t kShadowClass[] = L"UikitShadowWnd";
 
+// After each show the shadow checks its place for a while: the display system restacks the
+// newly shown window some time after the show, and no message tells of it.
+const UINT_PTR kOrderTimer = 1;
+const UINT kOrderCheckMs = 50;
+const int kOrderChecks = 20;
+
 }  // namespace
 
 CShadowUI::CShadowUI(const TImageInfo& image, int size, const RECT& corner)
@@ -19,14 +25,48 @@ bool CShadowUI::EnsureWindow() {
   if (m_hWnd != nullptr) return true;
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpfnWndProc = WndProc;
   wc.hInstance = CPaintManagerUI::GetInstance();
   wc.lpszClassName = kShadowClass;
   if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
   // Not owned: an owned window would stay above its owner, and the shadow lies below it.
   m_hWnd = CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kShadowClass,
                            nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, CPaintManagerUI::GetInstance(), nullptr);
-  return m_hWnd != nullptr;
+  if (m_hWnd == nullptr) return false;
+  SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  return true;
+}
+
+LRESULT CALLBACK CShadowUI::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<CShadowUI*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self != nullptr && self->m_owner != nullptr) {
+    if (msg == WM_WINDOWPOSCHANGING) {
+      // Any other place in the order than just below the window is turned into that one.
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+      if ((pos->flags & SWP_NOZORDER) == 0 && pos->hwndInsertAfter != self->m_owner && IsWindow(self->m_owner))
+        pos->hwndInsertAfter = self->m_owner;
+    } else if (msg == WM_TIMER && wParam == kOrderTimer) {
+      self->KeepBelowOwner();
+      if (--self->m_checksLeft <= 0) KillTimer(hwnd, kOrderTimer);
+      return 0;
+    }
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void CShadowUI::KeepBelowOwner() {
+  if (!IsWindow(m_owner) || !IsWindowVisible(m_hWnd) || GetWindow(m_owner, GW_HWNDNEXT) == m_hWnd) return;
+  HWND above = GetWindow(m_owner, GW_HWNDPREV);
+  while (above != nullptr && above != m_hWnd) above = GetWindow(above, GW_HWNDPREV);
+  if (above == nullptr) {
+    // Below the window but not next to it: bring the shadow up to it.
+    SetWindowPos(m_hWnd, m_owner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return;
+  }
+  // Above it: raise the window over the shadow. Lowering the shadow instead would change
+  // only the system's order; the display's (what X shows) follows a window that is raised.
+  HWND over = GetWindow(m_hWnd, GW_HWNDPREV);
+  SetWindowPos(m_owner, over != nullptr ? over : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void CShadowUI::Update(HWND owner) {
@@ -36,6 +76,7 @@ void CShadowUI::Update(HWND owner) {
     return;
   }
   if (!EnsureWindow()) return;
+  m_owner = owner;
   RECT rc;
   GetWindowRect(owner, &rc);
   InflateRect(&rc, m_size, m_size);
@@ -43,7 +84,12 @@ void CShadowUI::Update(HWND owner) {
   const int cy = rc.bottom - rc.top;
   const POINT origin = {rc.left, rc.top};
   if (cx != m_painted.cx || cy != m_painted.cy) Paint(cx, cy, origin);
+  const bool showing = !IsWindowVisible(m_hWnd);
   SetWindowPos(m_hWnd, owner, rc.left, rc.top, cx, cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  if (showing) {
+    m_checksLeft = kOrderChecks;
+    SetTimer(m_hWnd, kOrderTimer, kOrderCheckMs, nullptr);
+  }
 }
 
 void CShadowUI::Paint(int cx, int cy, POINT origin) {

@@ -1,7 +1,9 @@
 #pragma once
 // The drop shadow of a skinned window: a layered, click-through window just below it,
 // larger by the shadow size on every side, drawn from the skin's shadow image as a
-// nine-part grid (corners kept, edges and middle stretched).
+// nine-part grid (corners kept, edges and middle stretched). It keeps its place below the
+// window itself: under X11 a window that is shown is stacked on top, and Wine then takes
+// that order over without telling the window, so the shadow would cover its window.
 
 #include <windows.h>
 
@@ -19,12 +21,17 @@ class CShadowUI {
   HWND GetHWND() const { return m_hWnd; }
 
  private:
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   bool EnsureWindow();
   void Paint(int cx, int cy, POINT origin);
+  // Puts the shadow back just below its window when something else took that place.
+  void KeepBelowOwner();
 
   const TImageInfo& m_image;
   int m_size;
   RECT m_corner;
   HWND m_hWnd = nullptr;
+  HWND m_owner = nullptr;
+  int m_checksLeft = 0;
   SIZE m_painted = {0, 0};
 };

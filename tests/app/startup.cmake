@@ -2,7 +2,7 @@
 # click on "Clear" (xdotool), screenshots in each language, the exit code after WM_CLOSE.
 add_executable(startup_probe ${CMAKE_CURRENT_LIST_DIR}/startup_probe.cpp)
 target_link_options(startup_probe PRIVATE -municode)
-target_link_libraries(startup_probe PRIVATE user32)
+target_link_libraries(startup_probe PRIVATE user32 gdi32)
 if(TARGET ClearCache)
   add_dependencies(startup_probe ClearCache)
   add_test(NAME app_startup_e2e

@@ -4,6 +4,9 @@ blank in its path) and a Cache folder beside it, started under Wine on the test 
 clicked with the real mouse (xdotool), photographed and closed; in English (the display
 language) and in German and Chinese chosen by ClientConfig.ini. Also: no argument or only
 blanks end at once without a window, and closing during a run ends the process with 0.
+Chinese texts are drawn as glyphs, not boxes, under an English display language too; an
+opaque shadow image stays below the window; the DLLs that can wait are not loaded before the
+window shows.
 
 usage: startup_e2e.py <ClearCache.exe> <startup_probe.exe> <wine-run.sh> <screenshot folder>
 """
@@ -21,6 +24,16 @@ CLEAR_BUTTON = (420, 135)  # centre of "clearbtn" in window coordinates
 CLOSE_BUTTON = (455, 23)  # centre of "closebtn"
 FILES = ["a.tmp", "b.tmp", "c.tmp", os.path.join("sub", "d.tmp"), os.path.join("sub", "e.tmp")]
 
+# The shadow image of the skin, looked up beside the executable.
+SHADOW_IMAGE = os.path.join("Resource", "Common", "shadow.png")
+# The texts that the window, its tooltip and the kit's message box show in Chinese.
+CHINESE_TEXTS = ["清除缓存", "关闭", "清除进度", "清除", "开始清除缓存", "清除缓存完成。",
+                 "清除緩存", "關閉", "清除進度", "開始清除緩存", "清除緩存完成。", "加载资源文件失败："]
+# In window coordinates: the title, the status line and the button "clearbtn".
+TEXT_AREAS = {"title": (20, 16, 440, 50), "status": (20, 100, 370, 130),
+              "button": (380, 120, 460, 150)}
+display_language = "en_US.UTF-8"
+
 failures = []
 
 
@@ -32,7 +45,7 @@ def check(ok, what):
 
 def env():
     e = dict(os.environ)
-    e["LC_ALL"] = "en_US.UTF-8"  # the display language; the configuration file overrides it
+    e["LC_ALL"] = display_language  # the configuration file overrides it
     return e
 
 
@@ -57,13 +70,18 @@ def silent_without_tail():
 
 
 @contextlib.contextmanager
-def running_copy(tag, files, config=None):
+def running_copy(tag, files, config=None, beside=None):
     """A copy of the utility in a folder of its own with these cache files, started with an
-    argument. A blank in the path: the program's name reaches it in double quotes."""
+    argument. A blank in the path: the program's name reaches it in double quotes.
+    beside: {relative path: bytes} planted beside the executable."""
     folder = tempfile.mkdtemp(prefix=f"clear cache {tag}-")
     try:
         exe = os.path.join(folder, "ClearCache.exe")
         shutil.copy(EXE, exe)
+        for name, data in (beside or {}).items():
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
         cache = os.path.join(folder, "Cache")
         for name in files:
             os.makedirs(os.path.dirname(os.path.join(cache, name)), exist_ok=True)
@@ -180,6 +198,91 @@ def close_while_clearing():
               f"{left_over} of {len(files)} files left)")
 
 
+def screen_pixels(left, top, width, height):
+    """(r, g, b) at (x, y) of a screen area, read from a screenshot of it."""
+    raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}",
+                          "+repage", "-depth", "8", "rgb:-"], check=True,
+                         stdout=subprocess.PIPE).stdout
+    return lambda x, y: tuple(raw[3 * (y * width + x):3 * (y * width + x) + 3])
+
+
+def png_pixels(path):
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
+                         stdout=subprocess.PIPE).stdout
+    return lambda x, y: tuple(raw[3 * (y * WIDTH + x):3 * (y * WIDTH + x) + 3])
+
+
+def shadow_below():
+    """An opaque magenta shadow image: the window's inside shows its own colours, the shadow
+    shows around it and stands just below it in the order, also after it was asked to rise."""
+    magenta = (255, 0, 255)
+    png = subprocess.run(["convert", "-size", "32x32", "xc:#FF00FF", "PNG32:-"], check=True,
+                         stdout=subprocess.PIPE).stdout
+    with running_copy("shadow", [], beside={SHADOW_IMAGE: png}) as (_, proc):
+        found = find_window("shadow")
+        if found is None:
+            return
+        (left, top, _, _), _ = found
+        rc, out = run_wine([PROBE, "shadow"])
+        check(rc == 0 and out == "shadow=1 below=1 raised_below=1",
+              f"shadow: just below the window, also after a request to raise it ({out!r})")
+        at = screen_pixels(left - 4, top - 4, WIDTH + 8, HEIGHT + 8)
+        own = {"title strip": ((100, 5), (0x1D,) * 3), "body": ((235, 250), (0x23,) * 3),
+               "progress bar": ((200, 140), (0x29,) * 3), "body's left edge": ((2, 200), (0x23,) * 3)}
+        for what, ((x, y), colour) in own.items():
+            seen = at(x + 4, y + 4)
+            check(seen == colour, f"shadow: the window's {what} shows {colour} ({seen})")
+        around = [(1, 150), (WIDTH + 6, 150), (235, 1), (235, HEIGHT + 6)]
+        seen = [at(x, y) for x, y in around]
+        check(all(p == magenta for p in seen), f"shadow: the shadow shows around the window ({seen})")
+        run_wine([PROBE, "close"])
+        exit_code(proc, 30)
+
+
+def nothing_loaded_early():
+    """WinINet, Winsock, the shell and the common controls wait until they are used."""
+    rc, out = run_wine([PROBE, "modules", EXE])
+    check(rc == 0 and out == "loaded=", f"start-up: none of the DLLs that can wait is loaded "
+          f"when the window shows ({out!r})")
+
+
+def chinese_glyphs():
+    """Every Chinese text is drawn as glyphs, not boxes, in the skin's fonts and in the
+    tooltip's and message box's fonts: under a Chinese display language, and then under an
+    English one (after the Chinese run, as Wine rewrites some font links on that change)."""
+    global display_language
+    escaped = [t.encode("ascii", "backslashreplace").decode() for t in CHINESE_TEXTS]
+    for language in ("zh_CN.UTF-8", "en_US.UTF-8"):
+        display_language = language
+        try:
+            rc, out = run_wine([PROBE, "glyphs"] + escaped)
+        finally:
+            display_language = "en_US.UTF-8"
+        lines = out.splitlines()
+        check(rc == 0 and len(lines) == 4 and all(l.endswith(" boxes=0") for l in lines),
+              f"{language}: Chinese texts are glyphs, not boxes, in every font ({lines})")
+
+
+def chinese_screenshots_alike():
+    """Chinese chosen by ClientConfig.ini under an English display language looks like
+    Chinese chosen by a Chinese display language: title, status line and button."""
+    global display_language
+    display_language = "zh_CN.UTF-8"
+    try:
+        full_run("cn-display", None)
+    finally:
+        display_language = "en_US.UTF-8"
+    shots = [os.path.join(SHOTS, f"screenshot-{lang}.png") for lang in ("cn", "cn-display")]
+    if not all(os.path.exists(s) for s in shots):
+        check(False, "Chinese screenshots alike: both screenshots exist")
+        return
+    a, b = png_pixels(shots[0]), png_pixels(shots[1])
+    for what, (x0, y0, x1, y1) in TEXT_AREAS.items():
+        differ = sum(a(x, y) != b(x, y) for y in range(y0, y1) for x in range(x0, x1))
+        check(differ == 0, f"Chinese screenshots alike: the {what} is drawn the same under "
+              f"an English and a Chinese display language ({differ} pixels differ)")
+
+
 def main():
     if not os.environ.get("DISPLAY"):
         print("no display")
@@ -188,6 +291,10 @@ def main():
     full_run("en", None)
     full_run("de", "de", close_button=True)
     full_run("cn", "cn")
+    chinese_screenshots_alike()
+    chinese_glyphs()
+    shadow_below()
+    nothing_loaded_early()
     close_while_clearing()
     print(f"{len(failures)} failure(s)")
     return 1 if failures else 0

@@ -5,11 +5,24 @@
 //                                      program waits for input, prints its rectangle and
 //                                      the work area of the nearest monitor
 //   startup_probe close                posts WM_CLOSE to the utility's window
+//   startup_probe modules <exe>        starts "<exe>" x, prints "loaded=" and which of the
+//                                      DLLs that can wait were loaded once its window shows
+//   startup_probe shadow               prints whether the utility's shadow window stands
+//                                      just below its window, then again after a request
+//                                      to raise the shadow to the top
+//   startup_probe glyphs <text>...     draws each character of the texts (\uXXXX escapes
+//                                      allowed) in the skin's
+//                                      fonts and in the tooltip and message-box fonts,
+//                                      prints per font how many come out as the empty box
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,12 +131,208 @@ int Close() {
   return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? 0 : 1;
 }
 
+// The DLLs that the utility only needs once a user acts: none may be loaded before.
+int Modules(const wchar_t* exe) {
+  std::wstring cmd = L"\"" + std::wstring(exe) + L"\" x";
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(exe, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    std::printf("launch failed %lu\n", GetLastError());
+    return 2;
+  }
+  CloseHandle(pi.hThread);
+  const ULONGLONG deadline = GetTickCount64() + 20000;
+  HWND hwnd = nullptr;
+  while (hwnd == nullptr && GetTickCount64() < deadline &&
+         WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT) {
+    HWND candidate = FindWindowW(kClass, nullptr);
+    DWORD pid = 0;
+    if (candidate != nullptr) GetWindowThreadProcessId(candidate, &pid);
+    if (pid == pi.dwProcessId && IsWindowVisible(candidate)) hwnd = candidate;
+  }
+  int rc = 1;
+  if (hwnd != nullptr) {
+    WaitForInputIdle(pi.hProcess, 5000);
+    std::string loaded;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pi.dwProcessId);
+    if (snap != INVALID_HANDLE_VALUE) {
+      MODULEENTRY32W me = {};
+      me.dwSize = sizeof(me);
+      for (BOOL more = Module32FirstW(snap, &me); more; more = Module32NextW(snap, &me)) {
+        for (const wchar_t* dll : {L"wininet.dll", L"ws2_32.dll", L"shell32.dll", L"comctl32.dll"}) {
+          if (_wcsicmp(me.szModule, dll) == 0) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "%ls ", dll);
+            loaded += name;
+          }
+        }
+      }
+      CloseHandle(snap);
+      std::printf("loaded=%s\n", loaded.c_str());
+      rc = 0;
+    } else {
+      std::printf("nosnapshot %lu\n", GetLastError());
+    }
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  } else {
+    std::printf("nowindow\n");
+  }
+  if (WaitForSingleObject(pi.hProcess, 10000) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 99);
+  CloseHandle(pi.hProcess);
+  return rc;
+}
+
+struct ShadowSearch {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK FindShadow(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<ShadowSearch*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (pid == search->pid && wcscmp(cls, L"UikitShadowWnd") == 0 && IsWindowVisible(hwnd)) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int Shadow() {
+  HWND hwnd = WaitForWindow();
+  if (hwnd == nullptr) {
+    std::printf("nowindow\n");
+    return 1;
+  }
+  ShadowSearch search = {0, nullptr};
+  GetWindowThreadProcessId(hwnd, &search.pid);
+  EnumWindows(FindShadow, reinterpret_cast<LPARAM>(&search));
+  if (search.found == nullptr) {
+    std::printf("shadow=0\n");
+    return 0;
+  }
+  const bool below = GetWindow(hwnd, GW_HWNDNEXT) == search.found;
+  // Past the first second after the show: only the shadow's own handling can answer now.
+  Sleep(1500);
+  SetWindowPos(search.found, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Sleep(300);
+  const bool raisedBelow = GetWindow(hwnd, GW_HWNDNEXT) == search.found;
+  std::printf("shadow=1 below=%d raised_below=%d\n", below ? 1 : 0, raisedBelow ? 1 : 0);
+  return 0;
+}
+
+// A character counts as a box when it is drawn exactly like one that no font has.
+class GlyphCanvas {
+ public:
+  GlyphCanvas() {
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = kSize;
+    bmi.bmiHeader.biHeight = -kSize;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    m_dc = CreateCompatibleDC(nullptr);
+    m_bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
+    m_old = SelectObject(m_dc, m_bitmap);
+  }
+  ~GlyphCanvas() {
+    SelectObject(m_dc, m_old);
+    DeleteObject(m_bitmap);
+    DeleteDC(m_dc);
+  }
+  GlyphCanvas(const GlyphCanvas&) = delete;
+  GlyphCanvas& operator=(const GlyphCanvas&) = delete;
+
+  std::vector<DWORD> Draw(HFONT font, wchar_t ch) {
+    RECT all = {0, 0, kSize, kSize};
+    FillRect(m_dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HGDIOBJ old = SelectObject(m_dc, font);
+    SetBkMode(m_dc, TRANSPARENT);
+    SetTextColor(m_dc, RGB(0, 0, 0));
+    TextOutW(m_dc, 4, 4, &ch, 1);
+    SelectObject(m_dc, old);
+    GdiFlush();
+    return std::vector<DWORD>(m_bits, m_bits + kSize * kSize);
+  }
+
+ private:
+  static constexpr int kSize = 64;
+  HDC m_dc;
+  HBITMAP m_bitmap;
+  HGDIOBJ m_old;
+  DWORD* m_bits = nullptr;
+};
+
+// The texts arrive with "\uXXXX" escapes: a command line passes through the host's locale.
+std::wstring Unescape(const wchar_t* text) {
+  std::wstring out;
+  for (const wchar_t* p = text; *p != 0; ++p) {
+    if (p[0] == L'\\' && p[1] == L'u' && std::iswxdigit(p[2]) && std::iswxdigit(p[3]) && std::iswxdigit(p[4]) &&
+        std::iswxdigit(p[5])) {
+      out += static_cast<wchar_t>(std::wcstoul(std::wstring(p + 2, 4).c_str(), nullptr, 16));
+      p += 5;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+int Glyphs(int count, wchar_t** texts) {
+  NONCLIENTMETRICSW ncm = {};
+  ncm.cbSize = sizeof(ncm);
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0);
+  struct Font {
+    const char* name;
+    HFONT handle;
+  };
+  // The skin's two fonts as the kit makes them, the tooltip's and the message box's.
+  const Font fonts[] = {
+      {"skin0", CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Arial")},
+      {"skin1", CreateFontW(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Arial")},
+      {"tooltip", CreateFontIndirectW(&ncm.lfStatusFont)},
+      {"messagebox", CreateFontIndirectW(&ncm.lfMessageFont)},
+  };
+  GlyphCanvas canvas;
+  const std::vector<DWORD> blank = canvas.Draw(fonts[0].handle, L' ');
+  int rc = 0;
+  for (const Font& font : fonts) {
+    if (font.handle == nullptr) {
+      std::printf("%s nofont\n", font.name);
+      rc = 1;
+      continue;
+    }
+    const std::vector<DWORD> missing = canvas.Draw(font.handle, 0xFFFF);
+    int chars = 0, boxes = 0;
+    for (int i = 0; i < count; ++i) {
+      for (wchar_t ch : Unescape(texts[i])) {
+        if (ch < 0x80) continue;  // Latin letters are drawn by every font
+        ++chars;
+        const std::vector<DWORD> drawn = canvas.Draw(font.handle, ch);
+        if (drawn == missing || drawn == blank) ++boxes;
+      }
+    }
+    std::printf("%s chars=%d boxes=%d\n", font.name, chars, boxes);
+    DeleteObject(font.handle);
+  }
+  return rc;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 3 && wcscmp(argv[1], L"launch") == 0) return Launch(argv[2], argc >= 4 ? argv[3] : L"");
   if (argc >= 2 && wcscmp(argv[1], L"find") == 0) return Find();
   if (argc >= 2 && wcscmp(argv[1], L"close") == 0) return Close();
-  std::printf("usage: startup_probe launch <exe> [tail] | find | close\n");
+  if (argc >= 3 && wcscmp(argv[1], L"modules") == 0) return Modules(argv[2]);
+  if (argc >= 2 && wcscmp(argv[1], L"shadow") == 0) return Shadow();
+  if (argc >= 3 && wcscmp(argv[1], L"glyphs") == 0) return Glyphs(argc - 2, argv + 2);
+  std::printf("usage: startup_probe launch <exe> [tail] | find | close | modules <exe> | shadow | glyphs <text>...\n");
   return 2;
 }
