@@ -75,6 +75,6 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("  bare window      %8.1f ms (min %.1f, max %.1f)\n", b,
               *std::min_element(bareTimes.begin(), bareTimes.end()),
               *std::max_element(bareTimes.begin(), bareTimes.end()));
-  std::printf("  ratio            %8.2fx (target <= 1.30x)\n", a / b);
+  std::printf("  ratio            %8.2fx (target <= 1.20x)\n", a / b);
   return 0;
 }
