@@ -63,10 +63,13 @@ void CShadowUI::KeepBelowOwner() {
     SetWindowPos(m_hWnd, m_owner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return;
   }
-  // Above it: raise the window over the shadow. Lowering the shadow instead would change
-  // only the system's order; the display's (what X shows) follows a window that is raised.
+  // Above it: raise the window to just over the shadow, or to the top of the ordinary
+  // windows when the one over the shadow is topmost (the window would become topmost too).
+  // Lowering the shadow instead would change only the system's order: what X shows follows
+  // a window that is raised.
   HWND over = GetWindow(m_hWnd, GW_HWNDPREV);
-  SetWindowPos(m_owner, over != nullptr ? over : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (over == nullptr || (GetWindowLongPtrW(over, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) over = HWND_TOP;
+  SetWindowPos(m_owner, over, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void CShadowUI::Update(HWND owner) {

@@ -46,16 +46,22 @@ BOOL CALLBACK FindOwnWindow(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 
-int Launch(const wchar_t* exe, const wchar_t* tail) {
+// Starts "<exe>"<tail> with exactly that command line; says so when it cannot.
+bool Start(const wchar_t* exe, const wchar_t* tail, PROCESS_INFORMATION& pi) {
   std::wstring cmd = L"\"" + std::wstring(exe) + L"\"" + tail;
   STARTUPINFOW si = {};
   si.cb = sizeof(si);
-  PROCESS_INFORMATION pi = {};
   if (!CreateProcessW(exe, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     std::printf("launch failed %lu\n", GetLastError());
-    return 2;
+    return false;
   }
   CloseHandle(pi.hThread);
+  return true;
+}
+
+int Launch(const wchar_t* exe, const wchar_t* tail) {
+  PROCESS_INFORMATION pi = {};
+  if (!Start(exe, tail, pi)) return 2;
   Search search = {pi.dwProcessId, false};
   const ULONGLONG deadline = GetTickCount64() + 20000;
   DWORD wait;
@@ -133,15 +139,8 @@ int Close() {
 
 // The DLLs that the utility only needs once a user acts: none may be loaded before.
 int Modules(const wchar_t* exe) {
-  std::wstring cmd = L"\"" + std::wstring(exe) + L"\" x";
-  STARTUPINFOW si = {};
-  si.cb = sizeof(si);
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(exe, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    std::printf("launch failed %lu\n", GetLastError());
-    return 2;
-  }
-  CloseHandle(pi.hThread);
+  if (!Start(exe, L" x", pi)) return 2;
   const ULONGLONG deadline = GetTickCount64() + 20000;
   HWND hwnd = nullptr;
   while (hwnd == nullptr && GetTickCount64() < deadline &&
@@ -183,43 +182,29 @@ int Modules(const wchar_t* exe) {
   return rc;
 }
 
-struct ShadowSearch {
-  DWORD pid;
-  HWND found;
-};
-
-BOOL CALLBACK FindShadow(HWND hwnd, LPARAM param) {
-  auto* search = reinterpret_cast<ShadowSearch*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  wchar_t cls[64] = {};
-  GetClassNameW(hwnd, cls, 64);
-  if (pid == search->pid && wcscmp(cls, L"UikitShadowWnd") == 0 && IsWindowVisible(hwnd)) {
-    search->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 int Shadow() {
   HWND hwnd = WaitForWindow();
   if (hwnd == nullptr) {
     std::printf("nowindow\n");
     return 1;
   }
-  ShadowSearch search = {0, nullptr};
-  GetWindowThreadProcessId(hwnd, &search.pid);
-  EnumWindows(FindShadow, reinterpret_cast<LPARAM>(&search));
-  if (search.found == nullptr) {
+  DWORD pid = 0, shadowPid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  HWND shadow = nullptr;
+  do {
+    shadow = FindWindowExW(nullptr, shadow, L"UikitShadowWnd", nullptr);
+    if (shadow != nullptr) GetWindowThreadProcessId(shadow, &shadowPid);
+  } while (shadow != nullptr && (shadowPid != pid || !IsWindowVisible(shadow)));
+  if (shadow == nullptr) {
     std::printf("shadow=0\n");
     return 0;
   }
-  const bool below = GetWindow(hwnd, GW_HWNDNEXT) == search.found;
+  const bool below = GetWindow(hwnd, GW_HWNDNEXT) == shadow;
   // Past the first second after the show: only the shadow's own handling can answer now.
   Sleep(1500);
-  SetWindowPos(search.found, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(shadow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   Sleep(300);
-  const bool raisedBelow = GetWindow(hwnd, GW_HWNDNEXT) == search.found;
+  const bool raisedBelow = GetWindow(hwnd, GW_HWNDNEXT) == shadow;
   std::printf("shadow=1 below=%d raised_below=%d\n", below ? 1 : 0, raisedBelow ? 1 : 0);
   return 0;
 }
