@@ -316,6 +316,14 @@ TEST_F(FileLogTest, LongLinesFromSeveralThreadsSurviveReopeningAcrossTheSizeLimi
 
   CLogHelper helper;
   ASSERT_TRUE(helper.Initialize(Name(L"busy.log").c_str()));
+  // A stream used while it is closed may crash a writer; under a display Wine's crash
+  // dialog would then hold the process until the run's time-out. Fail at once instead.
+  const LPTOP_LEVEL_EXCEPTION_FILTER previous = ::SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG {
+    std::fputs("a writer crashed\n", stderr);
+    std::fflush(nullptr);
+    ::TerminateProcess(::GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+  });
   // A lock that is never released would hang the joins: give up in time instead.
   const ULONGLONG deadline = ::GetTickCount64() + 60000;
   std::atomic<int> writing{kThreads}, ended{0}, openings{0};
@@ -349,6 +357,7 @@ TEST_F(FileLogTest, LongLinesFromSeveralThreadsSurviveReopeningAcrossTheSizeLimi
     ::TerminateProcess(::GetCurrentProcess(), 3);
   }
   for (std::thread& thread : threads) thread.join();
+  ::SetUnhandledExceptionFilter(previous);
   EXPECT_GE(openings.load(), 2);
 
   const std::string old = ReadBytes(before);
