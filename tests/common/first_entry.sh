@@ -23,7 +23,9 @@ cp "$probe" "$scratch/MVXClient.exe"
 cp "$probe" "$scratch/FirstEntryCheck.exe"
 
 export WINEPREFIX=$scratch/prefix
-trap '"$WINESERVER" -k >/dev/null 2>&1; rm -rf "$scratch"' EXIT
+cleanup() { "$WINESERVER" -k >/dev/null 2>&1; rm -rf "$scratch"; }
+trap cleanup EXIT
+trap 'exit 143' TERM INT  # a time-out still ends the private server
 
 # Wine's helper processes inherit the output: keep it away from the caller's pipe.
 timeout 90 "$WINELOADER" "$scratch/MVXClient.exe" >"$scratch/out.txt" 2>&1 </dev/null
