@@ -351,12 +351,16 @@ int CShellFolder::ModifyRegistry(const wchar_t* installDir) {
   int protocolResult =
       RegisterURLProtocol(kProtocol, servicePath, L"MVXGames", L" --UrlParam \"%1\"");
 
-  std::wstring command = std::wstring(L"\"") + servicePath + L"\" --AutoStart";
-  // A network-share path keeps its leading double backslash; only the rest is collapsed.
-  size_t keep = (servicePath[0] == L'\\' && servicePath[1] == L'\\') ? 3 : 0;
+  // Only a folder that itself starts with two or more backslashes (a network share)
+  // keeps exactly two in front; every other run is collapsed, so the drive root (a
+  // single backslash) gives a single backslash before the service's name.
+  const bool share = installDir[0] == L'\\' && installDir[1] == L'\\';
+  const wchar_t* rest = servicePath;
+  if (share) rest += wcsspn(servicePath, L"\\");
+  std::wstring command = std::wstring(L"\"") + rest + L"\" --AutoStart";
   std::wregex doubled(L"\\\\\\\\");
-  std::wstring collapsed =
-      command.substr(0, keep) + std::regex_replace(command.substr(keep), doubled, L"\\");
+  std::wstring collapsed = std::regex_replace(command, doubled, L"\\");
+  if (share) collapsed.insert(1, L"\\\\");
 
   int startUpResult = RegisterStartUp(kStartUpValue, collapsed);
   return (protocolResult == 1 && startUpResult == 1) ? 1 : 0;

@@ -3,16 +3,18 @@
 blank in its path) and a Cache folder beside it, started under Wine on the test display,
 clicked with the real mouse (xdotool), photographed and closed; in English (the display
 language) and in German and Chinese chosen by ClientConfig.ini. Also: no argument or only
-blanks end at once without a window, and closing during a run ends the process with 0.
-Chinese texts are drawn as glyphs, not boxes, under an English display language too; an
-opaque shadow image stays below the window; the DLLs that can wait are not loaded before the
-window shows.
+blanks end at once without a window, and closing during a run ends the process with 0;
+Alt+F4 ends it with 0; copies whose language archive or skin resource cannot be found end
+silently with 0, or with the kit's message box and 1. Chinese texts are drawn as glyphs, not
+boxes, under an English display language too; an opaque shadow image stays below the window;
+the DLLs that can wait are not loaded before the window shows.
 
 usage: startup_e2e.py <ClearCache.exe> <startup_probe.exe> <wine-run.sh> <screenshot folder>
 """
 import contextlib
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -53,7 +55,7 @@ def run_wine(args, timeout=60):
     # wine-run.sh hands the program's output over once it has ended.
     r = subprocess.run([WINE_RUN] + args, env=env(), stdout=subprocess.PIPE,
                        stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
-                       timeout=timeout, text=True)
+                       timeout=timeout, text=True, encoding="utf-8", errors="replace")
     return r.returncode, r.stdout.strip()
 
 
@@ -198,6 +200,91 @@ def close_while_clearing():
               f"{left_over} of {len(files)} files left)")
 
 
+def hide_resource(path, type_name, number):
+    """Renumbers resource <number> of the named type in the PE file, so that the program
+    no longer finds it. (Wine's UpdateResourceW cannot rewrite an image whose resource
+    section is not its last.) True when the entry was found and changed."""
+    data = bytearray(open(path, "rb").read())
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    sections, optional_size = struct.unpack_from("<H", data, pe + 6)[0], \
+        struct.unpack_from("<H", data, pe + 20)[0]
+    optional = pe + 24
+    magic = struct.unpack_from("<H", data, optional)[0]
+    directories = optional + (96 if magic == 0x10B else 112)
+    rsrc_rva = struct.unpack_from("<I", data, directories + 2 * 8)[0]
+    base = None
+    for i in range(sections):
+        header = optional + optional_size + 40 * i
+        size, rva, _, raw = struct.unpack_from("<IIII", data, header + 8)
+        if rva <= rsrc_rva < rva + size:
+            base = raw + rsrc_rva - rva
+    if base is None:
+        return False
+
+    def entries(directory):
+        named, ids = struct.unpack_from("<HH", data, directory + 12)
+        return [directory + 16 + 8 * i for i in range(named + ids)]
+
+    for entry in entries(base):
+        name, target = struct.unpack_from("<II", data, entry)
+        if not name & 0x80000000 or not target & 0x80000000:
+            continue
+        length = struct.unpack_from("<H", data, base + (name & 0x7FFFFFFF))[0]
+        start = base + (name & 0x7FFFFFFF) + 2
+        if data[start:start + 2 * length].decode("utf-16-le").upper() != type_name.upper():
+            continue
+        for inner in entries(base + (target & 0x7FFFFFFF)):
+            if struct.unpack_from("<I", data, inner)[0] == number:
+                struct.pack_into("<I", data, inner, 0x7FFF)  # a number nothing asks for
+                open(path, "wb").write(data)
+                return True
+    return False
+
+
+def missing_resources():
+    """A copy without its language archive ends at once, silently, with 0; a copy without
+    its skin shows the kit's message box and ends with 1."""
+    box_text = "\u52a0\u8f7d\u8d44\u6e90\u6587\u4ef6\u5931\u8d25\uff1a129"
+    cases = [("no language archive", "ZIPRES", 136, "window=0 exit=0"),
+             ("no skin", "XML", 129, None)]
+    for label, type_name, number, expected in cases:
+        folder = tempfile.mkdtemp(prefix="clear cache resource-")
+        try:
+            exe = os.path.join(folder, "ClearCache.exe")
+            shutil.copy(EXE, exe)
+            if not hide_resource(exe, type_name, number):
+                check(False, f"{label}: resource {number} found in the copy")
+                continue
+            rc, out = run_wine([PROBE, "launch", exe, " x"])
+            if expected is not None:
+                check(rc == 0 and out == expected, f"{label}: exits 0 without a window ({out!r})")
+            else:
+                # "box=<caption>|<texts of its controls>", then the window line.
+                lines = out.splitlines()
+                box = lines[0][len("box="):].split("|") if lines[0].startswith("box=") else []
+                check(rc == 0 and len(lines) == 2 and box[:1] == ["Duilib"]
+                      and box_text in box[1:] and lines[1].endswith(" exit=1"),
+                      f"{label}: message box {box_text!r} captioned 'Duilib', then exit "
+                      f"code 1 ({out!r})")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def alt_f4():
+    """Alt+F4 on the window, as a user presses it, ends the process with 0."""
+    with running_copy("alt-f4", []) as (_, proc):
+        found = find_window("alt-f4")
+        if found is None:
+            return
+        (left, top, _, _), _ = found
+        # Keys go to the window under the pointer: an empty spot of the body.
+        xdotool("mousemove", "--sync", left + 200, top + 250)
+        time.sleep(0.3)
+        xdotool("key", "alt+F4")
+        code = exit_code(proc, 30)
+        check(code == 0, f"alt-f4: Alt+F4 ends the process with exit code 0 ({code})")
+
+
 def screen_pixels(left, top, width, height):
     """(r, g, b) at (x, y) of a screen area, read from a screenshot of it."""
     raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}",
@@ -288,6 +375,7 @@ def main():
         print("no display")
         return 77
     silent_without_tail()
+    missing_resources()
     full_run("en", None)
     full_run("de", "de", close_button=True)
     full_run("cn", "cn")
@@ -296,6 +384,7 @@ def main():
     shadow_below()
     nothing_loaded_early()
     close_while_clearing()
+    alt_f4()
     print(f"{len(failures)} failure(s)")
     return 1 if failures else 0
 

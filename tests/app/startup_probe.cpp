@@ -1,6 +1,9 @@
 // Helper of the start-up test: what a user's desktop would show, asked through Win32.
 //   startup_probe launch <exe> [tail]  starts "<exe>"<tail> with exactly that command line,
-//                                      prints "window=<0|1> exit=<code>" once it has ended
+//                                      prints "window=<0|1> exit=<code>" once it has ended;
+//                                      a message box that it shows is first reported as
+//                                      "box=<caption>|<text of each control>" (UTF-8) and
+//                                      then answered with OK
 //   startup_probe find                 waits until the utility's window is active and its
 //                                      program waits for input, prints its rectangle and
 //                                      the work area of the nearest monitor
@@ -11,17 +14,19 @@
 //                                      just below its window, then again after a request
 //                                      to raise the shadow to the top
 //   startup_probe glyphs <text>...     draws each character of the texts (\uXXXX escapes
-//                                      allowed) in the skin's
-//                                      fonts and in the tooltip and message-box fonts,
-//                                      prints per font how many come out as the empty box
+//                                      allowed) in the skin's fonts and in the tooltip and
+//                                      message-box fonts, prints per font how many come
+//                                      out as the empty box
 #include <windows.h>
 // After windows.h, which it needs.
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,6 +51,49 @@ BOOL CALLBACK FindOwnWindow(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 
+// The program's message box, if it shows one: a dialog of the standard class.
+BOOL CALLBACK FindOwnBox(HWND hwnd, LPARAM param) {
+  auto* box = reinterpret_cast<std::pair<DWORD, HWND>*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (pid == box->first && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(hwnd)) {
+    box->second = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK AppendControlText(HWND hwnd, LPARAM param) {
+  wchar_t text[512] = {};
+  GetWindowTextW(hwnd, text, 512);
+  *reinterpret_cast<std::wstring*>(param) += std::wstring(L"|") + text;
+  return TRUE;
+}
+
+void PrintUtf8(const std::wstring& text) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(size > 0 ? size : 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &bytes[0], size, nullptr, nullptr);
+  std::fwrite(bytes.c_str(), 1, std::strlen(bytes.c_str()), stdout);
+  std::fputc('\n', stdout);
+}
+
+// Reports the program's message box once and answers it, so that the program goes on.
+bool ReportMessageBox(DWORD pid) {
+  std::pair<DWORD, HWND> box(pid, nullptr);
+  EnumWindows(FindOwnBox, reinterpret_cast<LPARAM>(&box));
+  if (box.second == nullptr) return false;
+  wchar_t caption[256] = {};
+  GetWindowTextW(box.second, caption, 256);
+  std::wstring line = std::wstring(L"box=") + caption;
+  EnumChildWindows(box.second, AppendControlText, reinterpret_cast<LPARAM>(&line));
+  PrintUtf8(line);
+  PostMessageW(box.second, WM_COMMAND, IDOK, 0);
+  return true;
+}
+
 // Starts "<exe>"<tail> with exactly that command line; says so when it cannot.
 bool Start(const wchar_t* exe, const wchar_t* tail, PROCESS_INFORMATION& pi) {
   std::wstring cmd = L"\"" + std::wstring(exe) + L"\"" + tail;
@@ -63,10 +111,12 @@ int Launch(const wchar_t* exe, const wchar_t* tail) {
   PROCESS_INFORMATION pi = {};
   if (!Start(exe, tail, pi)) return 2;
   Search search = {pi.dwProcessId, false};
+  bool boxReported = false;
   const ULONGLONG deadline = GetTickCount64() + 20000;
   DWORD wait;
   do {
     EnumWindows(FindOwnWindow, reinterpret_cast<LPARAM>(&search));
+    if (!boxReported) boxReported = ReportMessageBox(pi.dwProcessId);
     wait = WaitForSingleObject(pi.hProcess, 10);
   } while (wait == WAIT_TIMEOUT && GetTickCount64() < deadline);
   if (wait == WAIT_TIMEOUT) {

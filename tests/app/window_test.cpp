@@ -63,7 +63,7 @@ class ClearCacheWindowTest : public ::testing::Test {
   void SetUp() override {
     PrepareKitOnce();
     LanguageManager::GetInstance().ResetLanguage(Language());
-    window_ = new CClearCacheWindow();
+    window_ = MakeWindow();
     hwnd_ = window_->Create(nullptr, L"", 0x96C80000, 0x100, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
     ASSERT_NE(nullptr, hwnd_);
@@ -80,6 +80,7 @@ class ClearCacheWindowTest : public ::testing::Test {
   }
 
   virtual std::string Language() const { return "en"; }
+  virtual CClearCacheWindow* MakeWindow() { return new CClearCacheWindow(); }
 
   void Post(UINT message, WPARAM wParam = 0) {
     ASSERT_TRUE(PostMessageW(hwnd_, message, wParam, 0));
@@ -248,7 +249,8 @@ TEST_F(ClearCacheWindowTest, CloseButtonDestroysTheWindowAndEndsTheLoop) {
 
 // The worker started by a click clears the "Cache" folder beside this executable, which
 // lives in a folder of its own: the test then sees the worker's messages arrive.
-TEST_F(ClearCacheWindowTest, ClearButtonStartsAWorkerThatClearsTheCache) {
+// Five files in the "Cache" folder beside this executable.
+fs::path MakeCache() {
   wchar_t exe[MAX_PATH];
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   fs::path cache = fs::path(exe).parent_path() / L"Cache";
@@ -256,6 +258,11 @@ TEST_F(ClearCacheWindowTest, ClearButtonStartsAWorkerThatClearsTheCache) {
   fs::create_directories(cache / L"sub");
   for (const wchar_t* name : {L"a.dat", L"b.dat", L"c.dat", L"sub\\d.dat", L"sub\\e.dat"})
     std::ofstream(cache / name) << "cache";
+  return cache;
+}
+
+TEST_F(ClearCacheWindowTest, ClearButtonStartsAWorkerThatClearsTheCache) {
+  const fs::path cache = MakeCache();
 
   ClickNotification(L"clearbtn");
   EXPECT_TRUE(IsWindow(hwnd_));  // a click on "Clear" does not close
@@ -273,6 +280,76 @@ TEST_F(ClearCacheWindowTest, ClearButtonStartsAWorkerThatClearsTheCache) {
   EXPECT_TRUE(fs::exists(cache / L"sub"));
   std::error_code ec;
   fs::remove_all(cache, ec);
+}
+
+// A quick double-click on "Clear" reaches the window as a press, a release, a
+// double-click and a release: two clicks, each starting a worker that runs to its end.
+TEST_F(ClearCacheWindowTest, DoubleClickOnClearStartsTwoWorkersThatBothFinish) {
+  const fs::path cache = MakeCache();
+  const LPARAM clear = MAKELPARAM(420, 135);
+  SendMessageW(hwnd_, WM_MOUSEMOVE, 0, clear);
+  SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, clear);
+  SendMessageW(hwnd_, WM_LBUTTONUP, 0, clear);
+  SendMessageW(hwnd_, WM_LBUTTONDBLCLK, MK_LBUTTON, clear);
+  SendMessageW(hwnd_, WM_LBUTTONUP, 0, clear);
+
+  // Each worker ends with one finish message; a third would come within moments.
+  int finished = 0;
+  ULONGLONG deadline = GetTickCount64() + 20000;
+  bool settled = false;
+  while (GetTickCount64() < deadline) {
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      Sleep(10);
+      continue;
+    }
+    if (msg.hwnd == hwnd_ && msg.message == WM_CLEAN_CACHE_FINISH && ++finished == 2 && !settled) {
+      settled = true;
+      deadline = GetTickCount64() + 500;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  EXPECT_EQ(2, finished);
+  EXPECT_TRUE(IsWindow(hwnd_));
+  EXPECT_EQ(L"Cache cleared successfully.", Shown());
+  EXPECT_EQ(progress_->GetMaxValue(), progress_->GetValue());
+  EXPECT_FALSE(fs::exists(cache / L"a.dat"));
+  EXPECT_FALSE(fs::exists(cache / L"sub\\e.dat"));
+  std::error_code ec;
+  fs::remove_all(cache, ec);
+}
+
+// The window with a record of the key-downs that reach its own message handler.
+class KeyRecordingWindow : public CClearCacheWindow {
+ public:
+  explicit KeyRecordingWindow(std::vector<WPARAM>* keys) : keys_(keys) {}
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
+    if (uMsg == WM_KEYDOWN) keys_->push_back(wParam);
+    return CClearCacheWindow::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+  }
+
+ private:
+  std::vector<WPARAM>* keys_;
+};
+
+class ClearCacheWindowKeyTest : public ClearCacheWindowTest {
+ protected:
+  CClearCacheWindow* MakeWindow() override { return new KeyRecordingWindow(&keys_); }
+  std::vector<WPARAM> keys_;
+};
+
+TEST_F(ClearCacheWindowKeyTest, EscapeStaysWithTheKitOtherKeysReachTheWindow) {
+  for (WPARAM key : {static_cast<WPARAM>(VK_ESCAPE), static_cast<WPARAM>(VK_F5),
+                     static_cast<WPARAM>(VK_ESCAPE), static_cast<WPARAM>('A')}) {
+    PostMessageW(hwnd_, WM_KEYDOWN, key, 0x00010001);
+    PostMessageW(hwnd_, WM_KEYUP, key, 0xC0010001);
+  }
+  EXPECT_FALSE(Pump());
+  EXPECT_TRUE(IsWindow(hwnd_));
+  const std::vector<WPARAM> passed = {VK_F5, 'A'};
+  EXPECT_EQ(passed, keys_);
+  EXPECT_EQ(L"Clear Progress", Shown());
 }
 
 // The same window in the other languages: the status texts come from the chosen file.

@@ -2,6 +2,8 @@
 // the "Cache" beside this executable, receives its messages in a real window and
 // writes what arrived to result.txt beside itself:
 //   messages <T<n>|S|F ...>, deleted <objects deleted>, done <1 when every run finished>
+// A parameter that is not 0 (other than TOTAL's count) follows its message as
+// "(wParam,lParam)", so no expected sequence matches it.
 // Options:
 //   --runs <n>          start n workers at once
 //   --repost            the first try of every post fails as on a full queue
@@ -51,16 +53,22 @@ BOOL WINAPI ThrowOnFirstStep(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   return PostMessageW(hwnd, message, wParam, lParam);
 }
 
+// Parameters that must be 0, shown only when they are not: "(wParam,lParam)".
+std::wstring Unexpected(WPARAM wParam, LPARAM lParam) {
+  if (wParam == 0 && lParam == 0) return L"";
+  return L"(" + std::to_wstring(wParam) + L"," + std::to_wstring(lParam) + L")";
+}
+
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLEAN_CACHE_TOTAL:
-      g_messages += L"T" + std::to_wstring(wParam) + L" ";
+      g_messages += L"T" + std::to_wstring(wParam) + Unexpected(0, lParam) + L" ";
       return 0;
     case WM_CLEAN_CACHE_STEP:
-      g_messages += L"S ";
+      g_messages += L"S" + Unexpected(wParam, lParam) + L" ";
       return 0;
     case WM_CLEAN_CACHE_FINISH:
-      g_messages += L"F ";
+      g_messages += L"F" + Unexpected(wParam, lParam) + L" ";
       ++g_finishes;
       return 0;
   }

@@ -98,6 +98,16 @@ TEST_F(WorkerTest, NoCacheFolderGivesTheFinishOnly) {
   EXPECT_TRUE(Exists(m_dir / L"beside.txt"));
 }
 
+// A file named "Cache" is no cache: it is neither counted nor deleted.
+TEST_F(WorkerTest, CacheThatIsAFileGivesTheFinishOnlyAndStays) {
+  RemoveDirectoryW(m_cache.c_str());
+  testsupport::WriteBytes(m_cache, "not a folder");
+  Result result = RunWorker();
+  EXPECT_EQ("F", result.sequence);
+  EXPECT_EQ(1, result.deleted);
+  EXPECT_EQ("not a folder", testsupport::ReadBytes(m_cache));
+}
+
 TEST_F(WorkerTest, CountsDeletesAndStepsThroughEveryFileKeepingTheFolders) {
   for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin"}) MakeFile(m_cache + L"\\" + name);
   MakeDir(m_cache + L"\\sub");

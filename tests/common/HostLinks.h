@@ -76,4 +76,48 @@ inline void RemoveHostLink(const std::wstring& link) {
     WaitForAttributes(link, false);
 }
 
+// A drive letter of the test's own whose root is the given (fresh, temporary) folder: a
+// link in the prefix's dosdevices folder, made by the host and removed again. mapped()
+// only once a marker file made through the folder's own path shows through the letter.
+class HostDrive {
+ public:
+  explicit HostDrive(const std::wstring& folder) {
+    const std::string drives = HostPath(L"C:\\");  // ".../dosdevices/c:/"
+    const size_t cut = drives.rfind("/c:");
+    const std::string target = HostPath(folder);
+    if (cut == std::string::npos || target.empty()) return;
+    const DWORD used = ::GetLogicalDrives();
+    for (wchar_t letter = L'W'; letter >= L'R' && m_link.empty(); --letter) {
+      if (used & (1u << (letter - L'A'))) continue;
+      m_root = std::wstring(1, letter) + L":\\";
+      m_link = drives.substr(0, cut + 1) + static_cast<char>(letter - L'A' + 'a') + ":";
+    }
+    if (m_link.empty()) return;
+    const std::wstring marker = folder + L"\\host-drive-marker";
+    HANDLE file = ::CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    ::CloseHandle(file);
+    if (StartHostProgram(L"Z:\\bin\\ln", "/bin/ln -s \"" + target + "\" \"" + m_link + "\"") &&
+        WaitForAttributes(m_root + L"host-drive-marker", true)) {
+      m_mapped = ::DeleteFileW((m_root + L"host-drive-marker").c_str()) &&
+                 ::GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES;
+    }
+  }
+  ~HostDrive() {
+    if (m_link.empty()) return;
+    StartHostProgram(L"Z:\\bin\\rm", "/bin/rm -f \"" + m_link + "\"");
+    WaitForAttributes(m_root, false);
+  }
+  HostDrive(const HostDrive&) = delete;
+  HostDrive& operator=(const HostDrive&) = delete;
+
+  bool mapped() const { return m_mapped; }
+  const std::wstring& root() const { return m_root; }  // "W:\"
+
+ private:
+  std::string m_link;
+  std::wstring m_root;
+  bool m_mapped = false;
+};
+
 }  // namespace testsupport

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <numeric>
 #include <regex>
 #include <string>
 #include <thread>
@@ -294,6 +297,103 @@ TEST_F(FileLogTest, LinesFromSeveralThreadsNeverMix) {
     const int t = message[0] - '0';
     EXPECT_EQ(message, std::to_string(t) + ":" + std::string(200, static_cast<char>('A' + t)));
   }
+}
+
+// Several threads write long lines (composed on the heap) while another opens the file
+// again and again. Each opening closes the stream under the writers, and the opening
+// that finds 10 MiB begins the file anew; a second name for the file (a hard link)
+// keeps what was written before that. Every line must be in one of the two, whole,
+// once, and in its thread's order.
+TEST_F(FileLogTest, LongLinesFromSeveralThreadsSurviveReopeningAcrossTheSizeLimit) {
+  const size_t kStart = 10485760u - 64u * 1024u;  // the limit is crossed early on
+  const int kThreads = 6, kLinesEach = 150;
+  const size_t kBody = 1500;
+  RemoveTree(m_folder);  // left by a crashed run of a process with the same id
+  ::CreateDirectoryW(m_folder.c_str(), nullptr);
+  const std::wstring file = Full(L"busy.log"), before = Full(L"before_limit.log");
+  MakeSizedFile(file, static_cast<long long>(kStart));
+  ASSERT_TRUE(::CreateHardLinkW(before.c_str(), file.c_str(), nullptr)) << ::GetLastError();
+
+  CLogHelper helper;
+  ASSERT_TRUE(helper.Initialize(Name(L"busy.log").c_str()));
+  // A stream used while it is closed may crash a writer; under a display Wine's crash
+  // dialog would then hold the process until the run's time-out. Fail at once instead.
+  const LPTOP_LEVEL_EXCEPTION_FILTER previous = ::SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG {
+    std::fputs("a writer crashed\n", stderr);
+    std::fflush(nullptr);
+    ::TerminateProcess(::GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+  });
+  // A lock that is never released would hang the joins: give up in time instead.
+  const ULONGLONG deadline = ::GetTickCount64() + 60000;
+  std::atomic<int> writing{kThreads}, ended{0}, openings{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      const std::wstring body(kBody, static_cast<wchar_t>(L'A' + t));
+      for (int i = 0; i < kLinesEach; ++i) {
+        // Now and then an opening must begin after what this thread wrote so far: the
+        // openings overlap the writing throughout, and one of them meets the limit.
+        if (i > 0 && i % 25 == 0) {
+          const int seen = openings;
+          while (openings < seen + 2 && ::GetTickCount64() < deadline) std::this_thread::yield();
+        }
+        helper.Information(L"T", L"%d:%d:%s", t, i, body.c_str());
+      }
+      --writing;
+      ++ended;
+    });
+  threads.emplace_back([&] {
+    while (writing > 0) {
+      helper.Initialize(Name(L"busy.log").c_str());
+      ++openings;
+    }
+    ++ended;
+  });
+  while (ended < kThreads + 1 && ::GetTickCount64() < deadline) ::Sleep(10);
+  if (ended < kThreads + 1) {
+    ADD_FAILURE() << "the threads did not end within 60 s";
+    std::fflush(nullptr);
+    ::TerminateProcess(::GetCurrentProcess(), 3);
+  }
+  for (std::thread& thread : threads) thread.join();
+  ::SetUnhandledExceptionFilter(previous);
+  EXPECT_GE(openings.load(), 2);
+
+  const std::string old = ReadBytes(before);
+  ASSERT_GE(old.size(), 10485760u) << "the limit was never crossed";
+  EXPECT_EQ(old.find_first_not_of('\0'), kStart);
+  const std::string anew = ReadBytes(file);
+  ASSERT_LT(anew.size(), 10485760u) << "the file was not begun anew";
+  std::vector<int> next(kThreads, 0);
+  int inOld = 0;
+  const std::regex kMessage(R"((\d+):(\d+):)");
+  for (const std::string* part : {&old, &anew}) {
+    const std::vector<std::string> lines = Lines(part == &old ? old.substr(kStart) : anew);
+    for (const std::string& line : lines) {
+      // Matched in two steps: a regular expression over a long line is slow.
+      const size_t colon = line.find("]: ");
+      ASSERT_NE(colon, std::string::npos) << line.substr(0, 80);
+      std::smatch head;
+      const std::string header = line.substr(0, colon + 3) + "x";
+      ASSERT_TRUE(std::regex_match(header, head, kLine)) << line.substr(0, 80);
+      const std::string message = line.substr(colon + 3);
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(message, m, kMessage, std::regex_constants::match_continuous))
+          << message.substr(0, 80);
+      const int t = std::stoi(m[1]), i = std::stoi(m[2]);
+      ASSERT_TRUE(t >= 0 && t < kThreads) << message.substr(0, 80);
+      EXPECT_EQ(i, next[t]) << "thread " << t << ": a line lost or out of order";
+      next[t] = i + 1;
+      EXPECT_EQ(message.substr(m.length(0)), std::string(kBody, static_cast<char>('A' + t)))
+          << "thread " << t << " line " << i << " cut or mixed";
+    }
+    if (part == &old) inOld = std::accumulate(next.begin(), next.end(), 0);
+  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kLinesEach) << "thread " << t;
+  // The file was begun anew while the threads were writing.
+  EXPECT_GT(inOld, 0);
+  EXPECT_LT(inOld, kThreads * kLinesEach);
 }
 
 TEST(LogNames, Tables) {

@@ -501,7 +501,7 @@ class PendingRenames {
       ::RegDeleteValueW(key, kValue);
     ::RegCloseKey(key);
   }
-  static std::wstring Read(bool* present) {
+  static std::wstring Read(bool* present, DWORD* type = nullptr) {
     *present = false;
     HKEY key;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return L"";
@@ -509,12 +509,19 @@ class PendingRenames {
     std::wstring data;
     if (::RegQueryValueExW(key, kValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
       data.resize(size / sizeof(wchar_t) + 1);
-      ::RegQueryValueExW(key, kValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&data[0]), &size);
+      ::RegQueryValueExW(key, kValue, nullptr, type, reinterpret_cast<BYTE*>(&data[0]), &size);
       data.resize(size / sizeof(wchar_t));
       *present = true;
     }
     ::RegCloseKey(key);
     return data;
+  }
+  // Scheduling then starts from no pending operation at all.
+  static void Remove() {
+    HKEY key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    ::RegDeleteValueW(key, kValue);
+    ::RegCloseKey(key);
   }
 
  private:
@@ -524,23 +531,49 @@ class PendingRenames {
   bool m_had = false;
 };
 
-TEST_F(FileOpsTest, RebootSchedulingLeavesFilesInPlace) {
+// The value's entries in order; its closing extra terminator ends the list.
+std::vector<std::wstring> Entries(const std::wstring& multiString) {
+  std::vector<std::wstring> entries;
+  size_t start = 0;
+  for (size_t end; (end = multiString.find(L'\0', start)) != std::wstring::npos; start = end + 1) {
+    if (end == start && end + 1 == multiString.size()) break;
+    entries.push_back(multiString.substr(start, end - start));
+  }
+  return entries;
+}
+
+// Windows keeps the scheduled operations in one REG_MULTI_SZ value as pairs of native
+// paths ("\??\C:\..."): the source, then the destination, "!" before it when an
+// existing one may be replaced, or an empty text for a deletion.
+TEST_F(FileOpsTest, RebootSchedulingWritesThePendingOperationsInOrder) {
   PendingRenames restore;
+  PendingRenames::Remove();
   WriteBytes(At(L"doomed.txt"), "d");
   WriteBytes(At(L"from.txt"), "f");
-  EXPECT_NE(FileOps::DeleteFileAfterReboot(At(L"doomed.txt").c_str()), 0);
+  WriteBytes(At(L"to.txt"), "t");
+  WriteBytes(At(L"alone.txt"), "a");
   EXPECT_NE(FileOps::MoveFileAfterReboot(At(L"from.txt").c_str(), At(L"to.txt").c_str()), 0);
-  EXPECT_TRUE(IsFile(At(L"doomed.txt")));
-  EXPECT_TRUE(IsFile(At(L"from.txt")));
+  EXPECT_NE(FileOps::MoveFileAfterReboot(At(L"alone.txt").c_str(), nullptr), 0);
+  EXPECT_NE(FileOps::DeleteFileAfterReboot(At(L"doomed.txt").c_str()), 0);
+  for (const wchar_t* name : {L"doomed.txt", L"from.txt", L"to.txt", L"alone.txt"})
+    EXPECT_TRUE(IsFile(At(name))) << name;
+
   bool present = false;
-  const std::wstring pending = PendingRenames::Read(&present);
+  DWORD type = REG_NONE;
+  const std::wstring pending = PendingRenames::Read(&present, &type);
   ASSERT_TRUE(present);
-  auto lower = [](std::wstring s) {
-    std::transform(s.begin(), s.end(), s.begin(), ::towlower);
-    return s;
+  EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+  const std::wstring native = L"\\??\\" + m_root + L"\\";
+  const std::vector<std::wstring> expected = {
+      native + L"to.txt",    L"",  // the destination's deletion comes first,
+      native + L"from.txt",  L"!" + native + L"to.txt",  // then the move over it
+      native + L"alone.txt", L"",  // no destination: the source's deletion alone
+      native + L"doomed.txt", L"",
   };
-  EXPECT_NE(lower(pending).find(lower(L"doomed.txt")), std::wstring::npos);
-  EXPECT_NE(lower(pending).find(lower(L"from.txt")), std::wstring::npos);
+  EXPECT_EQ(Entries(pending), expected);
+  std::wstring exact;
+  for (const std::wstring& entry : expected) exact += entry + L'\0';
+  EXPECT_EQ(pending, exact + L'\0');
 }
 
 // ---- Path texts ---------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "common/CNQDConfig.h"
 #include "common/CShellFolder.h"
 #include "win32/UniqueHandle.h"
+#include "tests/common/HostLinks.h"
 #include "tests/common/TestFiles.h"
 
 // Reaches the private operations that the public ones are built from.
@@ -259,6 +260,14 @@ TEST_F(RegistryTest, ModifyRegistryWritesProtocolAndStartUpCommands) {
       {L"C:\\a\\\\\\b\\\\\\\\c", L"\"C:\\a\\\\\\b\\\\\\\\c\\MVXService.exe\" --UrlParam \"%1\"",
        L"\"C:\\a\\\\b\\\\c\\MVXService.exe\" --AutoStart"},
       {L"", L"\"\\MVXService.exe\" --UrlParam \"%1\"", L"\"\\MVXService.exe\" --AutoStart"},
+      // The root of the current drive is no share: one backslash before the name.
+      {L"\\", L"\"\\\\MVXService.exe\" --UrlParam \"%1\"", L"\"\\MVXService.exe\" --AutoStart"},
+      // A share written with three or four leading backslashes still gets exactly two.
+      {L"\\\\\\srv\\share", L"\"\\\\\\srv\\share\\MVXService.exe\" --UrlParam \"%1\"",
+       L"\"\\\\srv\\share\\MVXService.exe\" --AutoStart"},
+      {L"\\\\\\\\srv\\share\\\\\\MVX",
+       L"\"\\\\\\\\srv\\share\\\\\\MVX\\MVXService.exe\" --UrlParam \"%1\"",
+       L"\"\\\\srv\\share\\\\MVX\\MVXService.exe\" --AutoStart"},
       {L"D:\\Spiele \u00c4\\MVX", L"\"D:\\Spiele \u00c4\\MVX\\MVXService.exe\" --UrlParam \"%1\"",
        L"\"D:\\Spiele \u00c4\\MVX\\MVXService.exe\" --AutoStart"},
   };
@@ -469,7 +478,6 @@ LinkInfo ReadLink(const std::wstring& file) {
       text[0] = 0;
       link->GetIconLocation(text, 1024, &info.iconIndex);
       info.iconFile = text;
-      link->GetShowCmd(&info.showCmd);
       text[0] = 0;
       link->GetArguments(text, 1024);
       info.arguments = text;
@@ -478,6 +486,15 @@ LinkInfo ReadLink(const std::wstring& file) {
     persist->Release();
   }
   link->Release();
+  // Wine's link object writes the show command into the file but always reports 1 when
+  // it reads one back, so it is taken from the file's header (ShowCommand at 0x3C of the
+  // 76-byte ShellLinkHeader).
+  const std::string bytes = testsupport::ReadBytes(file);
+  if (info.loaded && bytes.size() >= 76 && bytes[0] == 0x4C) {
+    DWORD showCmd = 0;
+    std::memcpy(&showCmd, bytes.data() + 0x3C, sizeof(showCmd));
+    info.showCmd = static_cast<int>(showCmd);
+  }
   return info;
 }
 
@@ -656,39 +673,87 @@ class BrokenSpecialFolder {
   bool m_broken = false;
 };
 
+// Whether the special folder's lookup, done as the shortcut operations do it, fails.
+bool LookUpFails(int csidl) {
+  LPITEMIDLIST items = nullptr;
+  if (::SHGetSpecialFolderLocation(nullptr, csidl, &items) != S_OK) return true;
+  wchar_t path[MAX_PATH] = {};
+  const BOOL found = ::SHGetPathFromIDListW(items, path);
+  ::CoTaskMemFree(items);
+  return !found || path[0] == L'\0';
+}
+
+// Makes a folder the current one and puts the earlier one back.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::wstring& folder) {
+    ::GetCurrentDirectoryW(MAX_PATH, m_previous);
+    m_changed = ::SetCurrentDirectoryW(folder.c_str()) != 0;
+  }
+  ~CurrentFolder() {
+    if (m_changed) ::SetCurrentDirectoryW(m_previous);
+  }
+  bool changed() const { return m_changed; }
+
+ private:
+  wchar_t m_previous[MAX_PATH] = {};
+  bool m_changed = false;
+};
+
 TEST_F(ShortcutTest, FoldersThatCannotBeFoundAreLeftOut) {
   InstallClient();
-  // Paths composed from an empty folder would lie at the root of the current drive.
-  wchar_t previous[MAX_PATH] = {};
-  ::GetCurrentDirectoryW(MAX_PATH, previous);
-  ASSERT_TRUE(::SetCurrentDirectoryW(root.c_str()));
+  // Paths composed from an empty folder would lie at the root of the current drive: a
+  // drive of the test's own, whose root is a fresh folder, holds the decoys.
+  const std::wstring driveFolder = root + L"\\drive";
+  ASSERT_TRUE(::CreateDirectoryW(driveFolder.c_str(), nullptr));
+  testsupport::HostDrive drive(driveFolder);
+  ASSERT_TRUE(drive.mapped());
+  CurrentFolder current(drive.root());
+  ASSERT_TRUE(current.changed());
   wchar_t driveRoot[MAX_PATH] = {};
   ::GetFullPathNameW(L"\\", MAX_PATH, driveRoot, nullptr);
-  const std::wstring rootLink = std::wstring(driveRoot) + L"MVX Play Deck.lnk";
-  const std::wstring rootFolder = std::wstring(driveRoot) + L"MVXGames";
+  ASSERT_EQ(drive.root(), std::wstring(driveRoot));
+  const std::wstring rootLink = drive.root() + L"MVX Play Deck.lnk";
+  const std::wstring rootFolder = drive.root() + L"MVXGames";
+  const std::wstring decoys[] = {rootLink, rootFolder + L"\\MVX Play Deck.lnk",
+                                 rootFolder + L"\\Uninstall.lnk", rootFolder + L"\\kept.txt"};
+  auto plantDecoys = [&] {
+    ASSERT_TRUE(::CreateDirectoryW(rootFolder.c_str(), nullptr));
+    for (const std::wstring& decoy : decoys) WriteBytes(decoy, "decoy");
+  };
+  auto decoysSurvive = [&] {
+    for (const std::wstring& decoy : decoys) EXPECT_TRUE(IsFile(decoy)) << Utf8(decoy);
+    RemoveTree(rootFolder);
+    ::DeleteFileW(rootLink.c_str());
+  };
 
   {
     BrokenSpecialFolder desktopGone(HKEY_LOCAL_MACHINE, L"Common Desktop");
     ASSERT_TRUE(desktopGone.broken());
+    ASSERT_TRUE(LookUpFails(CSIDL_COMMON_DESKTOPDIRECTORY));
     EXPECT_EQ(1, shell.CreateNQDQuickWay(installDir.c_str()));
     EXPECT_FALSE(IsFile(rootLink));
     // The Start menu does not depend on the desktop.
     EXPECT_TRUE(IsFile(clientLink));
     EXPECT_TRUE(IsFile(uninstallLink));
+    plantDecoys();
     EXPECT_EQ(1, shell.DeleteNQDQuickWay());
     EXPECT_FALSE(IsFolder(startMenu));
+    decoysSurvive();
   }
   {
     BrokenSpecialFolder programsGone(HKEY_CURRENT_USER, L"Programs");
     ASSERT_TRUE(programsGone.broken());
+    ASSERT_TRUE(LookUpFails(CSIDL_PROGRAMS));
     EXPECT_EQ(1, shell.CreateNQDQuickWay(installDir.c_str()));
     EXPECT_FALSE(IsFolder(rootFolder));
     EXPECT_FALSE(IsFile(rootFolder + L"\\Uninstall.lnk"));
     EXPECT_TRUE(IsFile(desktopLink));
+    plantDecoys();
     EXPECT_EQ(1, shell.DeleteNQDQuickWay());
     EXPECT_FALSE(IsFile(desktopLink));
+    decoysSurvive();
   }
-  ::SetCurrentDirectoryW(previous);
 }
 
 TEST_F(ShortcutTest, ShortcutNamesPathsAndProperties) {
@@ -711,7 +776,7 @@ TEST_F(ShortcutTest, ShortcutNamesPathsAndProperties) {
   EXPECT_EQ(std::wstring(target), tool.path);
   EXPECT_EQ(installDir, tool.workDir);
   EXPECT_EQ(L"A tool", tool.description);
-  // Wine's link files do not keep the show command, so it is not read back here.
+  EXPECT_EQ(SW_SHOWMAXIMIZED, tool.showCmd);
   EXPECT_EQ(std::wstring(arguments), tool.arguments);
   EXPECT_EQ(0x0641, tool.hotKey);
 

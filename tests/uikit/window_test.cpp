@@ -276,6 +276,7 @@ class TestWindow : public WindowImplBase {
     bool finalMessage = false;
     std::vector<std::wstring> notes;
     std::vector<UINT> custom;
+    std::vector<WPARAM> keys;  // key-downs that reached the window's own handler
   };
   explicit TestWindow(std::shared_ptr<Record> record) : m_record(std::move(record)) {}
 
@@ -291,6 +292,7 @@ class TestWindow : public WindowImplBase {
   }
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
     if (uMsg >= WM_APP) m_record->custom.push_back(uMsg);
+    if (uMsg == WM_KEYDOWN) m_record->keys.push_back(wParam);
     return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
   }
   void OnFinalMessage(HWND) override {
@@ -431,17 +433,32 @@ TEST_F(WindowTest, ButtonStatesAndClicks) {
   SendMessageW(m_hWnd, WM_LBUTTONUP, 0, At(100, 110));
   EXPECT_EQ(1u, m_record->notes.size());
   EXPECT_TRUE(IsWindow(m_hWnd));
+
+  // A quick second click comes as a double-click (the class asks for them): it is a
+  // click of its own.
+  SendMessageW(m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At(420, 135));
+  SendMessageW(m_hWnd, WM_LBUTTONUP, 0, At(420, 135));
+  SendMessageW(m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON, At(420, 135));
+  EXPECT_EQ(CButtonUI::kPushed, clear->GetState());
+  SendMessageW(m_hWnd, WM_LBUTTONUP, 0, At(420, 135));
+  const std::vector<std::wstring> clicks(3, L"click:clearbtn");
+  EXPECT_EQ(clicks, m_record->notes);
 }
 
 TEST_F(WindowTest, EscapeIsSwallowedAndCustomMessagesReachTheWindow) {
   SetForegroundWindow(m_hWnd);
   SendMessageW(m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
   PostMessageW(m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  PostMessageW(m_hWnd, WM_KEYDOWN, VK_F5, 0);
+  PostMessageW(m_hWnd, WM_KEYDOWN, VK_RETURN, 0);
   PostMessageW(m_hWnd, WM_APP + 5, 1, 2);
   Pump();
   EXPECT_TRUE(IsWindow(m_hWnd));
   ASSERT_EQ(1u, m_record->custom.size());
   EXPECT_EQ(static_cast<UINT>(WM_APP + 5), m_record->custom[0]);
+  // The kit keeps Escape to itself; every other key goes on to the window.
+  const std::vector<WPARAM> passed = {VK_F5, VK_RETURN};
+  EXPECT_EQ(passed, m_record->keys);
 }
 
 TEST_F(WindowTest, CloseButtonEndsTheModalLoopWithCodeOne) {
@@ -464,6 +481,52 @@ TEST_F(WindowTest, QuitMessageEndsTheModalLoopAndIsLeftForTheOuterLoop) {
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(7u, msg.wParam);
+}
+
+// A window object whose memory holds a new, living window as soon as its own window is
+// gone, as the memory of a deleted object may be reused: a modal loop that read the
+// object after the end of its window would find a window there and run on.
+class ReusedWindow : public CWindowWnd {
+ public:
+  bool reused = false;
+
+ protected:
+  LPCTSTR GetWindowClassName() const override { return L"UikitReusedWindow"; }
+  void OnFinalMessage(HWND) override {
+    if (reused) return;
+    reused = true;
+    Create(nullptr, L"", WS_POPUP, 0, 0, 0, 20, 20);
+  }
+};
+
+ReusedWindow* g_runOn = nullptr;
+bool g_stopped = false;
+
+// Ends a loop that ran on: the second window goes, and no third one comes.
+void CALLBACK StopTheRun(HWND, UINT, UINT_PTR, DWORD) {
+  g_stopped = true;
+  if (g_runOn != nullptr && IsWindow(g_runOn->GetHWND())) DestroyWindow(g_runOn->GetHWND());
+}
+
+TEST(ModalLoop, KeepsItsOwnHandleAndEndsWithTheWindow) {
+  CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
+  ReusedWindow window;
+  const HWND first = window.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 20, 20);
+  ASSERT_NE(nullptr, first);
+  g_runOn = &window;
+  g_stopped = false;
+  window.Close(5);
+  const UINT_PTR timer = SetTimer(nullptr, 0, 3000, StopTheRun);
+  ASSERT_NE(0u, timer);
+  const UINT code = window.ShowModal();
+  KillTimer(nullptr, timer);
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_TRUE(window.reused);
+  EXPECT_FALSE(g_stopped) << "the loop ran on after its window was gone";
+  EXPECT_EQ(5u, code);
+  if (IsWindow(window.GetHWND())) DestroyWindow(window.GetHWND());
+  g_runOn = nullptr;
+  Pump();
 }
 
 TEST_F(WindowTest, TooltipShowsTheLanguageText) {
