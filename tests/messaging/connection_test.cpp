@@ -40,6 +40,15 @@ class TcpConnectionTest : public ::testing::Test {
     return Connection(static_cast<CTcpConnection*>(m_manager.CreateConnection("127.0.0.1", port, &sink)));
   }
 
+  // A connection to m_peer whose receive thread the sink holds in a data call.
+  Connection OpenHeld(RecordingSink& sink) {
+    Connection connection = Open(sink, m_peer.Port());
+    if (!connection || !m_peer.Accept()) return Connection();
+    sink.HoldNextData();
+    if (!m_peer.Send("x") || !sink.WaitHeld()) return Connection();
+    return connection;
+  }
+
   WinsockSession m_winsock;
   LoopbackPeer m_peer;
   CNetWorkManager m_manager;  // only its CreateConnection is used here
@@ -146,14 +155,10 @@ TEST_F(TcpConnectionTest, PeerCloseGivesCode5AndTheNextSendConnectsAgain) {
 
 TEST_F(TcpConnectionTest, SendAfterAResetNotYetSeenByTheReceiveThreadGivesMinus3) {
   RecordingSink sink;
-  Connection connection = Open(sink, m_peer.Port());
-  ASSERT_TRUE(connection);
-  ASSERT_TRUE(m_peer.Accept());
   // While the receive thread is held in the sink it cannot take in the reset, so the
   // connection still counts as connected and the send meets the reset socket.
-  sink.HoldNextData();
-  ASSERT_TRUE(m_peer.Send("x"));
-  ASSERT_TRUE(sink.WaitHeld());
+  Connection connection = OpenHeld(sink);
+  ASSERT_TRUE(connection);
   m_peer.ResetConnection();
   ::Sleep(300);
   EXPECT_EQ(-3, connection->Send("y", 1));
@@ -285,12 +290,8 @@ TEST_F(TcpConnectionTest, DisconnectEndsTheReceiveThreadAndClosesTheSocket) {
 
 TEST_F(TcpConnectionTest, DisconnectClosesTheSocketWhileTheSinkIsBusy) {
   RecordingSink sink;
-  Connection connection = Open(sink, m_peer.Port());
+  Connection connection = OpenHeld(sink);
   ASSERT_TRUE(connection);
-  ASSERT_TRUE(m_peer.Accept());
-  sink.HoldNextData();
-  ASSERT_TRUE(m_peer.Send("x"));
-  ASSERT_TRUE(sink.WaitHeld());
   std::atomic<bool> returned{false};
   std::thread disconnecting([&] {
     connection->Disconnect();

@@ -79,6 +79,11 @@ class NetWorkManagerTest : public ::testing::Test {
     m_manager.Close();
     m_closed = true;
   }
+  // Starts client `id` against `peer` and accepts its connection there.
+  bool StartAndAccept(LoopbackPeer& peer, int id) {
+    m_manager.StartNetWork(id, kHost, peer.Port());
+    return peer.Accept();
+  }
 
   WinsockSession m_winsock;
   TestManager m_manager;
@@ -132,8 +137,7 @@ TEST_F(NetWorkManagerTest, ClientWithoutConnection) {
 
 TEST_F(NetWorkManagerTest, ObserversAttachedTwiceGetEachPacketTwice) {
   LoopbackPeer peer;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   RecordingObserver twice;
   RecordingObserver once;
   m_manager.AttachModule(&twice, 1);
@@ -161,8 +165,7 @@ TEST_F(NetWorkManagerTest, ObserversAttachedTwiceGetEachPacketTwice) {
 
 TEST_F(NetWorkManagerTest, EachReadGivesOnePacketPerDocument) {
   LoopbackPeer peer;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   RecordingObserver observer;
   m_manager.AttachModule(&observer, 1);
 
@@ -205,8 +208,7 @@ TEST_F(NetWorkManagerTest, EachReadGivesOnePacketPerDocument) {
 TEST_F(NetWorkManagerTest, PeerCloseThenSendPacketConnectsAgain) {
   LoopbackPeer peer;
   m_manager.recordEvents = true;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   peer.CloseConnection();
   ASSERT_TRUE(m_manager.Recorder(0).WaitForCount(NET_EVENT_CLOSED, 1));
   CPacket packet;
@@ -221,8 +223,7 @@ TEST_F(NetWorkManagerTest, PeerCloseThenSendPacketConnectsAgain) {
 
 TEST_F(NetWorkManagerTest, SendWorkThreadSendsTheTextUntilClose) {
   LoopbackPeer peer;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   const int withConnection = ProcessThreads::Count();
   m_manager.StartSendWorkThread();  // no send-work client: nothing starts
   EXPECT_EQ(withConnection, ProcessThreads::Count());
@@ -248,8 +249,7 @@ TEST_F(NetWorkManagerTest, SendWorkThreadSendsTheTextUntilClose) {
 TEST_F(NetWorkManagerTest, CloseEndsEveryThread) {
   LoopbackPeer peers[3];
   for (int id = 0; id < 3; ++id) {
-    m_manager.StartNetWork(id, kHost, peers[id].Port());
-    ASSERT_TRUE(peers[id].Accept());
+    ASSERT_TRUE(StartAndAccept(peers[id], id));
   }
   m_manager.UseForSendWork(2);
   m_manager.StartSendWorkThread();
@@ -265,8 +265,7 @@ TEST_F(NetWorkManagerTest, CloseEndsEveryThread) {
 
 TEST_F(NetWorkManagerTest, CloseWaitsForAnObserverThatIsStillBusy) {
   LoopbackPeer peer;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   RecordingObserver slow;
   std::atomic<bool> finished{false};
   slow.action = [&](CPacket*) {
@@ -284,10 +283,8 @@ TEST_F(NetWorkManagerTest, CloseWaitsForAnObserverThatIsStillBusy) {
 TEST_F(NetWorkManagerTest, ObserverClosingTheLibraryFromItsCallback) {
   LoopbackPeer peer;
   LoopbackPeer other;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  m_manager.StartNetWork(2, kHost, other.Port());
-  ASSERT_TRUE(peer.Accept());
-  ASSERT_TRUE(other.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  ASSERT_TRUE(StartAndAccept(other, 2));
   RecordingObserver closer;
   RecordingObserver after;  // attached behind the closer: detached by Close, not called
   closer.action = [this](CPacket*) { m_manager.Close(); };
@@ -308,8 +305,7 @@ TEST_F(NetWorkManagerTest, ObserverClosingTheLibraryFromItsCallback) {
 
 TEST_F(NetWorkManagerTest, BadInputFromThePeer) {
   LoopbackPeer peer;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   RecordingObserver observer;
   m_manager.AttachModule(&observer, 1);
 
@@ -347,8 +343,7 @@ TEST_F(NetWorkManagerTest, BadInputFromThePeer) {
 
 TEST_F(NetWorkManagerTest, SlowObserverOfTheSendWorkClientClosesTheLibrary) {
   LoopbackPeer peer;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   m_manager.UseForSendWork(1);
   m_manager.StartSendWorkThread();
   ASSERT_TRUE(peer.WaitReceived(kSendWorkText.size()));
@@ -371,8 +366,7 @@ TEST_F(NetWorkManagerTest, SlowObserverOfTheSendWorkClientClosesTheLibrary) {
 
 TEST_F(NetWorkManagerTest, ObserverDetachesWhileAnotherThreadAttaches) {
   LoopbackPeer peer;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   RecordingObserver detacher;
   RecordingObserver later;     // attached behind the detacher, detached before its turn
   RecordingObserver attached;  // attached by the other thread during the delivery
@@ -401,8 +395,7 @@ TEST_F(NetWorkManagerTest, ObserverDetachesWhileAnotherThreadAttaches) {
 
 TEST_F(NetWorkManagerTest, ObserverRepliesWhileAnotherThreadCloses) {
   LoopbackPeer peer;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   RecordingObserver replier;
   std::atomic<bool> inCall{false};
   std::atomic<int> reply{-1};
@@ -427,8 +420,7 @@ TEST_F(NetWorkManagerTest, ObserverRepliesWhileAnotherThreadCloses) {
 TEST_F(NetWorkManagerTest, ObserversOnTwoClientsDetachEachOther) {
   LoopbackPeer peers[2];
   for (int id = 1; id <= 2; ++id) {
-    m_manager.StartNetWork(id, kHost, peers[id - 1].Port());
-    ASSERT_TRUE(peers[id - 1].Accept());
+    ASSERT_TRUE(StartAndAccept(peers[id - 1], id));
   }
   RecordingObserver first;
   RecordingObserver second;
@@ -459,8 +451,7 @@ TEST_F(NetWorkManagerTest, ObserversOnTwoClientsDetachEachOther) {
 
 TEST_F(NetWorkManagerTest, DetachModuleWaitsForTheRunningCall) {
   LoopbackPeer peer;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   RecordingObserver slow;
   std::atomic<bool> inCall{false};
   std::atomic<bool> finished{false};
