@@ -140,15 +140,16 @@ void AppendText(const Json::Value& value, std::string& out) {
       out += '{';
       bool first = true;
       for (size_t i = 0; i < members.size(); ++i) {
-        auto member = members[i];
-        for (; i + 1 < members.size() && members[i + 1].first == member.first; ++i) {
-          if (Replaces(*members[i + 1].second, *member.second)) member.second = members[i + 1].second;
+        const std::string& name = members[i].first;
+        const Json::Value* member = members[i].second;
+        for (; i + 1 < members.size() && members[i + 1].first == name; ++i) {
+          if (Replaces(*members[i + 1].second, *member)) member = members[i + 1].second;
         }
         if (!first) out += ',';
         first = false;
-        AppendQuoted(member.first, out);
+        AppendQuoted(name, out);
         out += ':';
-        AppendText(*member.second, out);
+        AppendText(*member, out);
       }
       out += '}';
       break;
