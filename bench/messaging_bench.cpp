@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   std::printf("packet: %zu bytes, %d packets per round, %d rounds\n", text.size(), packets, rounds);
   std::printf("SendPacket: %.0f packets/s (median)\n", library);
   std::printf("raw send loop: %.0f packets/s (median)\n", bare);
-  std::printf("ratio SendPacket/raw: %.2fx (target >= 0.5x)\n", library / bare);
+  std::printf("ratio SendPacket/raw: %.2fx (target >= 0.8x)\n", library / bare);
   if (!trip.empty()) {
     std::printf("round trip (SendPacket -> echo -> OnPacket): median %.1f us, min %.1f us over %zu trips\n",
                 Median(trip), *std::min_element(trip.begin(), trip.end()), trip.size());

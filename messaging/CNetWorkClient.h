@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <list>
+#include <memory>
 #include <string>
 
 #include "common/CCriticalSection.h"
@@ -15,13 +16,14 @@
 class CNetWorkConnection;
 class CNetWorkManager;
 class CObserverBase;
+struct ObserverCallGate;
 
 class CNetWorkClient : public CINetWorkClient {
  public:
   explicit CNetWorkClient(CNetWorkManager* manager);
   ~CNetWorkClient() override;
 
-  // Delivers code-1 reads as packets, one per line-feed-terminated document; always 1.
+  // Delivers code-1 reads as packets, one per top-level document; always 1.
   int OnNetEvent(CNetWorkConnection* connection, const char* data, int length, int code) override;
 
   // Sends the 36-character test text every 100 ms until m_bStop is set; returns 0.
@@ -32,6 +34,11 @@ class CNetWorkClient : public CINetWorkClient {
   CNetWorkClient& operator=(const CNetWorkClient&) = delete;
 
   void DeliverPacket(const std::string& text);
+  // Removes the first entry of `observer`. When a call to it is running on another
+  // thread and the caller is in no observer call itself, gives the gate and the
+  // number of that call to wait for (WaitForCall, outside every lock); else NULL.
+  std::shared_ptr<ObserverCallGate> Detach(CObserverBase* observer, unsigned long long* call);
+  static void WaitForCall(ObserverCallGate& gate, unsigned long long call);
 
   friend class CNetWorkManager;
 
@@ -41,4 +48,8 @@ class CNetWorkClient : public CINetWorkClient {
   std::list<CObserverBase*> m_observers;
   std::atomic<int> m_bStop;
   HANDLE m_hSendThread;
+  // The observer being called on the receive thread, under m_csLock.
+  CObserverBase* m_pCalling;
+  // Shared, so that a detaching thread may wait on it while the client is deleted.
+  std::shared_ptr<ObserverCallGate> m_gate;
 };

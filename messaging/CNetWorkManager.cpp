@@ -94,29 +94,40 @@ void CNetWorkManager::AttachModule(CObserverBase* observer, int id) {
 }
 
 void CNetWorkManager::DetachModule(CObserverBase* observer, int id) {
-  ScopedLock lock(m_csClients.GetSection());
-  std::map<int, CNetWorkClient*>::iterator it = m_clients.find(id);
-  if (it == m_clients.end() || it->second == NULL) return;
-  CNetWorkClient* client = it->second;
-  ScopedLock clientLock(client->m_csLock.GetSection());
-  for (std::list<CObserverBase*>::iterator o = client->m_observers.begin(); o != client->m_observers.end(); ++o) {
-    if (*o == observer) {
-      client->m_observers.erase(o);
-      break;
-    }
+  std::shared_ptr<ObserverCallGate> gate;
+  unsigned long long call = 0;
+  {
+    ScopedLock lock(m_csClients.GetSection());
+    std::map<int, CNetWorkClient*>::iterator it = m_clients.find(id);
+    if (it == m_clients.end() || it->second == NULL) return;
+    gate = it->second->Detach(observer, &call);
   }
+  // A call to the observer that is running on the client's receive thread has to
+  // return before the caller may delete the observer. It is waited for outside every
+  // lock, since the observer may itself be calling the manager.
+  if (gate) CNetWorkClient::WaitForCall(*gate, call);
 }
 
 void CNetWorkManager::StopServers() {
-  ScopedLock lock(m_csClients.GetSection());
-  for (std::map<int, CNetWorkClient*>::iterator it = m_clients.begin(); it != m_clients.end(); ++it) {
-    CNetWorkClient* client = it->second;
-    if (client == NULL) continue;
-    {
+  // The clients leave the map under its lock and are stopped outside it: stopping waits
+  // for their threads, and an observer running on one of them may be calling the
+  // manager meanwhile (it then finds no client).
+  std::map<int, CNetWorkClient*> clients;
+  {
+    ScopedLock lock(m_csClients.GetSection());
+    clients.swap(m_clients);
+    m_pSendWorkClient = NULL;
+    for (std::map<int, CNetWorkClient*>::iterator it = clients.begin(); it != clients.end(); ++it) {
+      CNetWorkClient* client = it->second;
+      if (client == NULL) continue;
       ScopedLock clientLock(client->m_csLock.GetSection());
       client->m_observers.clear();
       client->m_bStop = 1;
     }
+  }
+  for (std::map<int, CNetWorkClient*>::iterator it = clients.begin(); it != clients.end(); ++it) {
+    CNetWorkClient* client = it->second;
+    if (client == NULL) continue;
     if (CNetWorkConnection::IsPresent(client->m_hSendThread)) {
       // The thread holds no lock while it pauses and its sends are bounded, so it is
       // waited for, never terminated.
@@ -137,6 +148,4 @@ void CNetWorkManager::StopServers() {
     }
     if (!deleteLater) delete client;
   }
-  m_clients.clear();
-  m_pSendWorkClient = NULL;
 }

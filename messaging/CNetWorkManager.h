@@ -2,7 +2,8 @@
 // Entry point of the messaging library: one client per id, each with a TCP connection
 // to its server; received packets go to the observers attached to that id.
 // Lock order, never reversed: m_csClients, m_csCreate, a connection's callback lock,
-// its connection lock, a client's lock.
+// its connection lock, a client's lock, that client's observer-call gate. Observers and
+// sinks are called with none of them held, so an observer may call any operation here.
 
 #include <winsock2.h>
 #include <windows.h>
@@ -37,6 +38,8 @@ class CNetWorkManager {
   int SendPacket(CPacket* packet, int id);
   virtual CNetWorkConnection* CreateConnection(const char* host, unsigned short port, CINetWorkClient* sink);
   void AttachModule(CObserverBase* observer, int id);
+  // Once it returns, the observer is not called any more and no call to it is running,
+  // except one on another client's thread when DetachModule itself runs in an observer.
   void DetachModule(CObserverBase* observer, int id);
 
  protected:

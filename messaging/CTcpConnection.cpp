@@ -51,6 +51,11 @@ int CTcpConnection::Reconnect() {
   return Connect();
 }
 
+CINetWorkClient* CTcpConnection::CurrentSink() {
+  ScopedLock lock(&m_csCallback);
+  return m_bStop ? NULL : m_pSink.load();
+}
+
 void CTcpConnection::DropStoppedReceiveThread() {
   if (!IsPresent(m_hRecvThread) || !m_bStop || IsReceiveThread()) return;
   JoinReceiveThread();
@@ -146,26 +151,33 @@ int CTcpConnection::Send(const char* data, int length) {
 int CTcpConnection::OnRead() {
   int result = 1;
   try {
-    char buffer[kReadSize + 1];
-    std::memset(buffer, 0, sizeof(buffer));
-    WSABUF wsaBuffer;
-    wsaBuffer.len = kReadSize;
-    wsaBuffer.buf = buffer;
-    DWORD received = 0;
-    DWORD flags = 0;
-    if (::WSARecv(m_socket, &wsaBuffer, 1, &received, &flags, NULL, NULL) == SOCKET_ERROR) {
-      if (::WSAGetLastError() == WSAEWOULDBLOCK) return 1;
-      result = Report(NULL, 0, NET_EVENT_RECV_ERROR);
-      return result;
+    CINetWorkClient* sink = NULL;
+    bool failed = false;
+    {
+      // Disconnect closes the socket under this lock; the sink is called after it.
+      ScopedLock lock(&m_csCallback);
+      sink = m_pSink;
+      if (sink == NULL || m_bStop) return 1;
+      char buffer[kReadSize + 1];
+      std::memset(buffer, 0, sizeof(buffer));
+      WSABUF wsaBuffer;
+      wsaBuffer.len = kReadSize;
+      wsaBuffer.buf = buffer;
+      DWORD received = 0;
+      DWORD flags = 0;
+      if (::WSARecv(m_socket, &wsaBuffer, 1, &received, &flags, NULL, NULL) == SOCKET_ERROR) {
+        if (::WSAGetLastError() == WSAEWOULDBLOCK) return 1;
+        failed = true;
+      } else if (received == 0) {
+        return 1;
+      } else if (!m_recvBuffer.Append(buffer, received)) {
+        // The batch is lost; the sink learns of it as a failed read.
+        failed = true;
+      }
     }
-    if (received == 0) return 1;
-    if (!m_recvBuffer.Append(buffer, received)) {
-      // The batch is lost; the sink learns of it as a failed read.
-      result = Report(NULL, 0, NET_EVENT_RECV_ERROR);
-      return result;
-    }
-    result = Report(reinterpret_cast<const char*>(m_recvBuffer.m_pData + m_recvBuffer.m_nOffset),
-                    static_cast<int>(m_recvBuffer.m_nLength), NET_EVENT_DATA);
+    if (failed) return sink->OnNetEvent(this, NULL, 0, NET_EVENT_RECV_ERROR);
+    result = sink->OnNetEvent(this, reinterpret_cast<const char*>(m_recvBuffer.m_pData + m_recvBuffer.m_nOffset),
+                              static_cast<int>(m_recvBuffer.m_nLength), NET_EVENT_DATA);
     m_recvBuffer.ConsumeReceived(m_recvBuffer.m_nLength);
     return result;
   } catch (const std::exception&) {
@@ -201,18 +213,18 @@ void CTcpConnection::ReceiveLoop() {
     std::memset(&events, 0, sizeof(events));
     if (::WSAEnumNetworkEvents(m_socket, m_hSocketEvent, &events) != 0) continue;
 
+    // The sink runs without the callback lock: an observer behind it may call the
+    // manager, whose locks come before that one, and Disconnect can close the socket
+    // meanwhile. Disconnect still waits for this thread, so no call outlives it.
     int result = 1;
     if (events.lNetworkEvents & FD_READ) {
-      ScopedLock lock(&m_csCallback);
-      if (m_pSink != NULL && !m_bStop) {
-        const int error = events.iErrorCode[FD_READ_BIT];
-        if (error != 0) {
-          ::WSASetLastError(error);
-          const std::string text = GetSocketErrorText();
-          result = Report(text.c_str(), 0, NET_EVENT_RECV_ERROR);
-        } else {
-          result = OnRead();
-        }
+      const int error = events.iErrorCode[FD_READ_BIT];
+      if (error == 0) {
+        result = OnRead();
+      } else if (CINetWorkClient* sink = CurrentSink()) {
+        ::WSASetLastError(error);
+        const std::string text = GetSocketErrorText();
+        result = sink->OnNetEvent(this, text.c_str(), 0, NET_EVENT_RECV_ERROR);
       }
     }
     if (events.lNetworkEvents & FD_WRITE) {
@@ -222,8 +234,7 @@ void CTcpConnection::ReceiveLoop() {
     if (events.lNetworkEvents & FD_CLOSE) {
       m_bDisconnected = 1;
       if (IsPresent(m_hWriteEvent)) ::SetEvent(m_hWriteEvent);
-      ScopedLock lock(&m_csCallback);
-      if (m_pSink != NULL && !m_bStop) result = Report(NULL, 0, NET_EVENT_CLOSED);
+      if (CINetWorkClient* sink = CurrentSink()) result = sink->OnNetEvent(this, NULL, 0, NET_EVENT_CLOSED);
     }
     if (events.lNetworkEvents & FD_CONNECT) {
       if (events.iErrorCode[FD_CONNECT_BIT] == 0) m_bDisconnected = 0;

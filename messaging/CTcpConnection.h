@@ -29,6 +29,8 @@ class CTcpConnection : public CNetWorkConnection {
   // forgotten, so that connecting again starts a new one.
   void DropStoppedReceiveThread();
   int Report(const char* data, int length, int code);
+  // The sink to report to, or NULL once stopped or disconnected.
+  CINetWorkClient* CurrentSink();
 
   ReceiveBuffer m_recvBuffer;
 };

@@ -22,6 +22,38 @@ std::string StringBytes(const Json::Value& value) {
   return UpToZero(begin, end);
 }
 
+// A member's name as the text form has it: up to its first zero byte.
+std::string CutName(const Json::Value::const_iterator& it) {
+  const char* end = nullptr;
+  const char* begin = it.memberName(&end);
+  return UpToZero(begin, end);
+}
+
+// Of two members whose names are equal once cut, whether `b` takes the place of `a`:
+// the one parsed later, as a name repeated in a document replaces the earlier value.
+// Values added through the packet carry no place in a text and have replaced every
+// such member when they were added.
+bool Replaces(const Json::Value& b, const Json::Value& a) { return b.getOffsetStart() >= a.getOffsetStart(); }
+
+// Whether the member's name, cut, is `name` (which holds no zero byte).
+bool NamedAs(const Json::Value::const_iterator& it, const std::string& name) {
+  const char* end = nullptr;
+  const char* begin = it.memberName(&end);
+  const size_t length = static_cast<size_t>(end - begin);
+  if (length < name.size() || std::memcmp(begin, name.data(), name.size()) != 0) return false;
+  return length == name.size() || begin[name.size()] == '\0';
+}
+
+// The member that `name` (already cut) stands for, or nullptr.
+const Json::Value* FindMember(const Json::Value& holder, const std::string& name) {
+  const Json::Value* found = nullptr;
+  for (auto it = holder.begin(); it != holder.end(); ++it) {
+    if (!NamedAs(it, name)) continue;
+    if (found == nullptr || Replaces(*it, *found)) found = &*it;
+  }
+  return found;
+}
+
 void AppendQuoted(const std::string& text, std::string& out) {
   static const char kHex[] = "0123456789ABCDEF";
   out += '"';
@@ -52,14 +84,24 @@ void AppendQuoted(const std::string& text, std::string& out) {
 
 void SetMember(Json::Value& holder, const std::string& key, const Json::Value& value) {
   if (holder.isNull()) holder = Json::Value(Json::objectValue);
-  // The C-string form of the key ends at its first zero byte.
-  holder[key.c_str()] = value;
+  // The C-string form of the key ends at its first zero byte. Parsed names that only
+  // differ behind a zero byte are the same name, so they go.
+  const std::string name(key.c_str());
+  if (holder.isObject()) {
+    std::vector<std::string> others;
+    for (auto it = holder.begin(); it != holder.end(); ++it) {
+      const char* end = nullptr;
+      const char* begin = it.memberName(&end);
+      if (static_cast<size_t>(end - begin) != name.size() && NamedAs(it, name)) others.emplace_back(begin, end);
+    }
+    for (const std::string& other : others) holder.removeMember(other.data(), other.data() + other.size(), nullptr);
+  }
+  holder[name.c_str()] = value;
 }
 
 int GetMemberText(const Json::Value& holder, const std::string& key, std::string& value) {
   if (!holder.isObject()) return 0;
-  const char* name = key.c_str();
-  const Json::Value* member = holder.find(name, name + std::strlen(name));
+  const Json::Value* member = FindMember(holder, std::string(key.c_str()));
   if (member == nullptr || member->isNull()) return 0;
   std::string text;
   switch (member->type()) {
@@ -89,23 +131,25 @@ void AppendText(const Json::Value& value, std::string& out) {
       break;
     }
     case Json::objectValue: {
-      // A parsed key may hold a zero byte; cut names sort again in byte order.
+      // A parsed key may hold a zero byte; cut names sort again in byte order, and
+      // of the names that then coincide one member is written.
       std::vector<std::pair<std::string, const Json::Value*>> members;
-      for (auto it = value.begin(); it != value.end(); ++it) {
-        const char* end = nullptr;
-        const char* begin = it.memberName(&end);
-        members.emplace_back(UpToZero(begin, end), &*it);
-      }
+      for (auto it = value.begin(); it != value.end(); ++it) members.emplace_back(CutName(it), &*it);
       std::stable_sort(members.begin(), members.end(),
                        [](const auto& a, const auto& b) { return a.first < b.first; });
       out += '{';
       bool first = true;
-      for (const auto& member : members) {
+      for (size_t i = 0; i < members.size(); ++i) {
+        const std::string& name = members[i].first;
+        const Json::Value* member = members[i].second;
+        for (; i + 1 < members.size() && members[i + 1].first == name; ++i) {
+          if (Replaces(*members[i + 1].second, *member)) member = members[i + 1].second;
+        }
         if (!first) out += ',';
         first = false;
-        AppendQuoted(member.first, out);
+        AppendQuoted(name, out);
         out += ':';
-        AppendText(*member.second, out);
+        AppendText(*member, out);
       }
       out += '}';
       break;

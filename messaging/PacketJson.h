@@ -10,15 +10,18 @@
 namespace PacketJson {
 
 // Sets the member named by `key` (up to its first zero byte) of `holder`, which
-// becomes an object when it is null. Throws Json::LogicError for any other kind.
+// becomes an object when it is null; parsed members whose names are that name once cut
+// go. Throws Json::LogicError for any other kind.
 void SetMember(Json::Value& holder, const std::string& key, const Json::Value& value);
 
-// Reads a member as text: 1 and `value` replaced, or 0 and `value` untouched.
+// Reads a member as text (of names equal once cut, the one written): 1 and `value`
+// replaced, or 0 and `value` untouched.
 // Numbers, arrays and objects throw std::runtime_error.
 int GetMemberText(const Json::Value& holder, const std::string& key, std::string& value);
 
 // Appends the compact text of `value`: members in byte order, strings cut at their
-// first zero byte, control bytes escaped, every other byte as it is.
+// first zero byte, control bytes escaped, every other byte as it is. Of names equal
+// once cut, one member is written: the one parsed last.
 void AppendText(const Json::Value& value, std::string& out);
 
 }  // namespace PacketJson

@@ -94,6 +94,16 @@ class LoopbackPeer {
     m_conn = INVALID_SOCKET;
   }
 
+  // Drops the connection with a reset instead of an orderly close.
+  void ResetConnection() {
+    if (m_conn == INVALID_SOCKET) return;
+    linger abort = {};
+    abort.l_onoff = 1;
+    abort.l_linger = 0;
+    ::setsockopt(m_conn, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof(abort));
+    CloseConnection();
+  }
+
   // Fills the listen queue with connections nobody accepts, so that a further connect
   // attempt gets no answer. False when the queue could not be seen to be full.
   bool FillBacklog() {

@@ -1,6 +1,7 @@
 #pragma once
 // An event sink that records every event of a connection and lets the test wait for
-// the ones it expects, with a bound.
+// the ones it expects, with a bound. It can hold the receive thread inside a data call
+// (to act on the connection meanwhile) and pass every event on to another sink.
 
 #include <atomic>
 #include <chrono>
@@ -22,16 +23,49 @@ class RecordingSink : public CINetWorkClient {
   };
 
   std::atomic<int> result{1};
+  // Set before the connection exists: events go on to it after they are recorded, and
+  // its result counts.
+  CINetWorkClient* forwardTo = nullptr;
 
-  int OnNetEvent(CNetWorkConnection*, const char* data, int length, int code) override {
+  int OnNetEvent(CNetWorkConnection* connection, const char* data, int length, int code) override {
     Event event{code, data != nullptr, length, std::string()};
     if (data != nullptr) event.data = code == NET_EVENT_DATA ? std::string(data, static_cast<size_t>(length)) : data;
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      std::unique_lock<std::mutex> lock(m_mutex);
       m_events.push_back(event);
+      m_changed.notify_all();
+      if (code == NET_EVENT_DATA && m_hold) {
+        m_hold = false;
+        m_held = true;
+        m_changed.notify_all();
+        // Bounded, so that a test that fails before Release does not hang.
+        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_released; });
+        m_held = false;
+      }
     }
-    m_changed.notify_all();
+    if (forwardTo != nullptr) return forwardTo->OnNetEvent(connection, data, length, code);
     return result;
+  }
+
+  // The next data call keeps the receive thread until Release (at most 10 s).
+  void HoldNextData() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_hold = true;
+    m_released = false;
+  }
+  // Waits until the receive thread is held.
+  bool WaitHeld(int timeoutMs = 10000) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_held; });
+  }
+  bool Held() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_held;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_released = true;
+    m_changed.notify_all();
   }
 
   std::vector<Event> Events() {
@@ -78,4 +112,7 @@ class RecordingSink : public CINetWorkClient {
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::vector<Event> m_events;
+  bool m_hold = false;
+  bool m_held = false;
+  bool m_released = false;
 };

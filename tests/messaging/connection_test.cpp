@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -37,6 +38,15 @@ class TcpConnectionTest : public ::testing::Test {
 
   Connection Open(RecordingSink& sink, unsigned short port) {
     return Connection(static_cast<CTcpConnection*>(m_manager.CreateConnection("127.0.0.1", port, &sink)));
+  }
+
+  // A connection to m_peer whose receive thread the sink holds in a data call.
+  Connection OpenHeld(RecordingSink& sink) {
+    Connection connection = Open(sink, m_peer.Port());
+    if (!connection || !m_peer.Accept()) return Connection();
+    sink.HoldNextData();
+    if (!m_peer.Send("x") || !sink.WaitHeld()) return Connection();
+    return connection;
   }
 
   WinsockSession m_winsock;
@@ -77,7 +87,7 @@ TEST_F(TcpConnectionTest, RefusedPortReportsCode7) {
 
 TEST_F(TcpConnectionTest, SilentHostReportsCode7WithoutText) {
   LoopbackPeer silent(1);
-  if (!silent.FillBacklog()) GTEST_SKIP() << "the listen queue never filled up";
+  ASSERT_TRUE(silent.FillBacklog()) << "the listen queue never filled up";
   RecordingSink sink;
   const DWORD start = ::GetTickCount();
   EXPECT_EQ(nullptr, m_manager.CreateConnection("127.0.0.1", silent.Port(), &sink));
@@ -141,6 +151,25 @@ TEST_F(TcpConnectionTest, PeerCloseGivesCode5AndTheNextSendConnectsAgain) {
   ASSERT_TRUE(m_peer.Accept());
   EXPECT_TRUE(m_peer.WaitReceived(5));
   EXPECT_EQ("again", m_peer.Received());
+}
+
+TEST_F(TcpConnectionTest, SendAfterAResetNotYetSeenByTheReceiveThreadGivesMinus3) {
+  RecordingSink sink;
+  // While the receive thread is held in the sink it cannot take in the reset, so the
+  // connection still counts as connected and the send meets the reset socket.
+  Connection connection = OpenHeld(sink);
+  ASSERT_TRUE(connection);
+  m_peer.ResetConnection();
+  ::Sleep(300);
+  EXPECT_EQ(-3, connection->Send("y", 1));
+  EXPECT_TRUE(sink.Held());
+  sink.Release();
+  // Once the thread is free, the reset is seen, and the next send connects again.
+  ASSERT_TRUE(sink.WaitForCount(NET_EVENT_CLOSED, 1));
+  EXPECT_EQ(1, connection->Send("z", 1));
+  ASSERT_TRUE(m_peer.Accept());
+  EXPECT_TRUE(m_peer.WaitReceived(1));
+  EXPECT_EQ("z", m_peer.Received());
 }
 
 TEST_F(TcpConnectionTest, SendToAPeerThatIsGoneReportsCode7) {
@@ -256,6 +285,27 @@ TEST_F(TcpConnectionTest, DisconnectEndsTheReceiveThreadAndClosesTheSocket) {
   EXPECT_LE(ProcessThreads::WaitAtMost(before), before);
   const size_t events = sink.Events().size();
   delete connection;
+  EXPECT_EQ(events, sink.Events().size());
+}
+
+TEST_F(TcpConnectionTest, DisconnectClosesTheSocketWhileTheSinkIsBusy) {
+  RecordingSink sink;
+  Connection connection = OpenHeld(sink);
+  ASSERT_TRUE(connection);
+  std::atomic<bool> returned{false};
+  std::thread disconnecting([&] {
+    connection->Disconnect();
+    returned = true;
+  });
+  // The sink holds no lock of the connection, so the socket closes at once; Disconnect
+  // itself returns only once the sink call is over.
+  EXPECT_TRUE(m_peer.WaitClosedByOther(3000));
+  EXPECT_TRUE(sink.Held());
+  EXPECT_FALSE(returned);
+  sink.Release();
+  disconnecting.join();
+  const size_t events = sink.Events().size();
+  ::Sleep(100);
   EXPECT_EQ(events, sink.Events().size());
 }
 

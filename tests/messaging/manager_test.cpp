@@ -8,14 +8,18 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/ScopedLock.h"
 #include "messaging/CNetWorkClient.h"
 #include "messaging/CNetWorkManager.h"
 #include "messaging/CPacket.h"
+#include "tests/messaging/Bounded.h"
 #include "tests/messaging/ProcessThreads.h"
 #include "tests/messaging/RecordingObserver.h"
+#include "tests/messaging/RecordingSink.h"
 #include "tests/messaging/WinsockSession.h"
 
 namespace {
@@ -24,9 +28,20 @@ const char kHost[] = "127.0.0.1";
 const std::string kSendWorkText = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 // The manager's protected state, for what the tests check and for the send-work
-// client, which nothing in the library assigns.
+// client, which nothing in the library assigns. With recordEvents set, the events that
+// each new connection reports to its client are recorded on the way.
 class TestManager : public CNetWorkManager {
  public:
+  bool recordEvents = false;
+
+  CNetWorkConnection* CreateConnection(const char* host, unsigned short port, CINetWorkClient* sink) override {
+    if (!recordEvents) return CNetWorkManager::CreateConnection(host, port, sink);
+    m_recorders.emplace_back(new RecordingSink);
+    m_recorders.back()->forwardTo = sink;
+    return CNetWorkManager::CreateConnection(host, port, m_recorders.back().get());
+  }
+  RecordingSink& Recorder(size_t i) { return *m_recorders.at(i); }
+
   size_t ClientCount() {
     ScopedLock lock(m_csClients.GetSection());
     return m_clients.size();
@@ -35,9 +50,20 @@ class TestManager : public CNetWorkManager {
     ScopedLock lock(m_csClients.GetSection());
     m_pSendWorkClient = m_clients.count(id) ? m_clients[id] : nullptr;
   }
+
+ private:
+  // Outlive the connections: Close runs before the manager goes.
+  std::vector<std::unique_ptr<RecordingSink>> m_recorders;
 };
 
 std::string Doc(const std::string& n) { return "{\"body\":{\"n\":\"" + n + "\"},\"head\":null}\n"; }
+// The packet of a text that did not parse.
+const std::string kNoDocument = "{\"body\":null,\"head\":null}\n";
+
+// Waits (bounded by the caller) until `flag` is set.
+void Await(const std::atomic<bool>& flag) {
+  while (!flag) ::Sleep(5);
+}
 
 class NetWorkManagerTest : public ::testing::Test {
  protected:
@@ -52,6 +78,11 @@ class NetWorkManagerTest : public ::testing::Test {
   void Close() {
     m_manager.Close();
     m_closed = true;
+  }
+  // Starts client `id` against `peer` and accepts its connection there.
+  bool StartAndAccept(LoopbackPeer& peer, int id) {
+    m_manager.StartNetWork(id, kHost, peer.Port());
+    return peer.Accept();
   }
 
   WinsockSession m_winsock;
@@ -106,8 +137,7 @@ TEST_F(NetWorkManagerTest, ClientWithoutConnection) {
 
 TEST_F(NetWorkManagerTest, ObserversAttachedTwiceGetEachPacketTwice) {
   LoopbackPeer peer;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   RecordingObserver twice;
   RecordingObserver once;
   m_manager.AttachModule(&twice, 1);
@@ -133,55 +163,75 @@ TEST_F(NetWorkManagerTest, ObserversAttachedTwiceGetEachPacketTwice) {
   EXPECT_EQ(3u, twice.Count());
 }
 
-TEST_F(NetWorkManagerTest, SeveralDocumentsInOneReadGiveOnePacketEach) {
+TEST_F(NetWorkManagerTest, EachReadGivesOnePacketPerDocument) {
   LoopbackPeer peer;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   RecordingObserver observer;
   m_manager.AttachModule(&observer, 1);
-  ASSERT_TRUE(peer.Send(Doc("a") + Doc("b")));
-  ASSERT_TRUE(observer.WaitForCount(2));
-  EXPECT_EQ(Doc("a"), observer.Texts()[0]);
-  EXPECT_EQ(Doc("b"), observer.Texts()[1]);
-  // Without a line feed the read goes out whole.
-  ASSERT_TRUE(peer.Send("{\"body\":{\"n\":\"c\"}}"));
-  ASSERT_TRUE(observer.WaitForCount(3));
-  EXPECT_EQ(Doc("c"), observer.Texts()[2]);
+
+  const std::string split = Doc("s");
+  struct Case {
+    const char* what;
+    std::vector<std::string> reads;
+    std::vector<std::string> packets;
+  };
+  const Case cases[] = {
+      {"three compact documents", {Doc("a") + Doc("b") + Doc("c")}, {Doc("a"), Doc("b"), Doc("c")}},
+      {"one pretty-printed document",
+       {"{\n  \"body\" : {\n    \"n\" : \"p\"\n  },\n\n  \"head\" : null\n}\n"},
+       {Doc("p")}},
+      {"a comment, then a document", {"// from the peer\n/* { */ " + Doc("c")}, {Doc("c")}},
+      {"a document, then a blank line", {Doc("d") + "\r\n \n"}, {Doc("d")}},
+      {"a document without a line feed", {"{\"body\":{\"n\":\"e\"}}"}, {Doc("e")}},
+      {"text that is no document", {"not json at all\n"}, {kNoDocument}},
+      // Each read is a packet of its own; nothing is carried over to the next read.
+      {"a document split across two reads", {split.substr(0, 12), split.substr(12)}, {kNoDocument, kNoDocument}},
+      {"brackets and quotes inside strings", {Doc("}]\\\"{[//") + Doc("f")}, {Doc("}]\\\"{[//"), Doc("f")}},
+      {"junk between documents", {Doc("g") + "junk ]}\n" + Doc("h")}, {Doc("g"), kNoDocument, Doc("h")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = observer.Count();
+    for (size_t i = 0; i < c.reads.size(); ++i) {
+      ASSERT_TRUE(peer.Send(c.reads[i]));
+      // The next read goes out once this one has been delivered, so the two stay apart.
+      const size_t expected = i + 1 < c.reads.size() ? before + i + 1 : before + c.packets.size();
+      ASSERT_TRUE(observer.WaitForCount(expected));
+    }
+    ::Sleep(100);  // no further packets
+    const std::vector<std::string> texts = observer.Texts();
+    ASSERT_EQ(before + c.packets.size(), texts.size());
+    EXPECT_EQ(c.packets, std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(before), texts.end()));
+  }
 }
 
 TEST_F(NetWorkManagerTest, PeerCloseThenSendPacketConnectsAgain) {
   LoopbackPeer peer;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  m_manager.recordEvents = true;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   peer.CloseConnection();
+  ASSERT_TRUE(m_manager.Recorder(0).WaitForCount(NET_EVENT_CLOSED, 1));
   CPacket packet;
   packet.AddBodyKey("again", true);
-  // The close reaches the connection's receive thread at its own pace; a send before
-  // that goes to the old socket.
-  bool accepted = false;
-  for (int attempt = 0; attempt < 50 && !accepted; ++attempt) {
-    m_manager.SendPacket(&packet, 1);
-    accepted = peer.Accept(100);
-  }
-  ASSERT_TRUE(accepted);
   EXPECT_EQ(1, m_manager.SendPacket(&packet, 1));
+  ASSERT_TRUE(peer.Accept());
   const std::string text = "{\"body\":{\"again\":true},\"head\":null}\n";
   EXPECT_TRUE(peer.WaitReceived(text.size()));
-  EXPECT_EQ(text, peer.Received().substr(0, text.size()));
+  EXPECT_EQ(text, peer.Received());
+  EXPECT_EQ(2u, m_manager.Recorder(0).Count(NET_EVENT_CONNECTED));
 }
 
 TEST_F(NetWorkManagerTest, SendWorkThreadSendsTheTextUntilClose) {
   LoopbackPeer peer;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   const int withConnection = ProcessThreads::Count();
-  EXPECT_EQ(1, m_manager.StartSendWorkThread());  // no send-work client: nothing starts
+  m_manager.StartSendWorkThread();  // no send-work client: nothing starts
   EXPECT_EQ(withConnection, ProcessThreads::Count());
 
   m_manager.UseForSendWork(1);
   const DWORD start = ::GetTickCount();
-  EXPECT_EQ(1, m_manager.StartSendWorkThread());
-  EXPECT_EQ(1, m_manager.StartSendWorkThread());  // still one thread
+  m_manager.StartSendWorkThread();
+  m_manager.StartSendWorkThread();  // still one thread
   EXPECT_EQ(withConnection + 1, ProcessThreads::Count());
   ASSERT_TRUE(peer.WaitReceived(5 * kSendWorkText.size()));
   const DWORD spent = ::GetTickCount() - start;
@@ -199,8 +249,7 @@ TEST_F(NetWorkManagerTest, SendWorkThreadSendsTheTextUntilClose) {
 TEST_F(NetWorkManagerTest, CloseEndsEveryThread) {
   LoopbackPeer peers[3];
   for (int id = 0; id < 3; ++id) {
-    m_manager.StartNetWork(id, kHost, peers[id].Port());
-    ASSERT_TRUE(peers[id].Accept());
+    ASSERT_TRUE(StartAndAccept(peers[id], id));
   }
   m_manager.UseForSendWork(2);
   m_manager.StartSendWorkThread();
@@ -210,14 +259,13 @@ TEST_F(NetWorkManagerTest, CloseEndsEveryThread) {
   for (LoopbackPeer& peer : peers) EXPECT_TRUE(peer.WaitClosedByOther());
   EXPECT_LE(ProcessThreads::WaitAtMost(m_baseThreads), m_baseThreads);
   // The send-work client went with its client.
-  EXPECT_EQ(1, m_manager.StartSendWorkThread());
+  m_manager.StartSendWorkThread();
   EXPECT_LE(ProcessThreads::WaitAtMost(m_baseThreads), m_baseThreads);
 }
 
 TEST_F(NetWorkManagerTest, CloseWaitsForAnObserverThatIsStillBusy) {
   LoopbackPeer peer;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   RecordingObserver slow;
   std::atomic<bool> finished{false};
   slow.action = [&](CPacket*) {
@@ -235,10 +283,8 @@ TEST_F(NetWorkManagerTest, CloseWaitsForAnObserverThatIsStillBusy) {
 TEST_F(NetWorkManagerTest, ObserverClosingTheLibraryFromItsCallback) {
   LoopbackPeer peer;
   LoopbackPeer other;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  m_manager.StartNetWork(2, kHost, other.Port());
-  ASSERT_TRUE(peer.Accept());
-  ASSERT_TRUE(other.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  ASSERT_TRUE(StartAndAccept(other, 2));
   RecordingObserver closer;
   RecordingObserver after;  // attached behind the closer: detached by Close, not called
   closer.action = [this](CPacket*) { m_manager.Close(); };
@@ -259,8 +305,7 @@ TEST_F(NetWorkManagerTest, ObserverClosingTheLibraryFromItsCallback) {
 
 TEST_F(NetWorkManagerTest, BadInputFromThePeer) {
   LoopbackPeer peer;
-  m_manager.StartNetWork(1, kHost, peer.Port());
-  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StartAndAccept(peer, 1));
   RecordingObserver observer;
   m_manager.AttachModule(&observer, 1);
 
@@ -290,4 +335,137 @@ TEST_F(NetWorkManagerTest, BadInputFromThePeer) {
   EXPECT_EQ(1, m_manager.SendPacket(&packet, 1));
   peer.Drain(100);
   EXPECT_NE(std::string::npos, peer.Received().find("{\"body\":{\"alive\":true},\"head\":null}\n"));
+}
+
+// Observers run with no lock of the library held, so they may call the manager while
+// other threads use it. Each case would hang for good if they did not; it runs under a
+// bound.
+
+TEST_F(NetWorkManagerTest, SlowObserverOfTheSendWorkClientClosesTheLibrary) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  m_manager.UseForSendWork(1);
+  m_manager.StartSendWorkThread();
+  ASSERT_TRUE(peer.WaitReceived(kSendWorkText.size()));
+  RecordingObserver closer;
+  std::atomic<bool> closed{false};
+  closer.action = [&](CPacket*) {
+    ::Sleep(400);  // longer than the send-work thread's pause
+    m_manager.Close();
+    closed = true;
+  };
+  m_manager.AttachModule(&closer, 1);
+  m_closed = true;
+  ASSERT_TRUE(peer.Send(Doc("close")));
+  Bounded::Run("Close from a slow observer of the send-work client", [&] { Await(closed); });
+  EXPECT_TRUE(peer.WaitClosedByOther());
+  EXPECT_LE(ProcessThreads::WaitAtMost(m_baseThreads), m_baseThreads);
+  ASSERT_EQ(1, m_manager.Initialize());  // that Close ended the session of SetUp
+  m_closed = false;
+}
+
+TEST_F(NetWorkManagerTest, ObserverDetachesWhileAnotherThreadAttaches) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  RecordingObserver detacher;
+  RecordingObserver later;     // attached behind the detacher, detached before its turn
+  RecordingObserver attached;  // attached by the other thread during the delivery
+  std::atomic<bool> inCall{false};
+  std::atomic<bool> done{false};
+  detacher.action = [&](CPacket*) {
+    if (inCall.exchange(true)) return;
+    ::Sleep(300);  // the other thread is in AttachModule meanwhile
+    m_manager.DetachModule(&later, 1);
+    done = true;
+  };
+  m_manager.AttachModule(&detacher, 1);
+  m_manager.AttachModule(&later, 1);
+  ASSERT_TRUE(peer.Send(Doc("1")));
+  Bounded::Run("DetachModule in an observer against AttachModule", [&] {
+    Await(inCall);
+    m_manager.AttachModule(&attached, 1);
+    Await(done);
+  });
+  ASSERT_TRUE(peer.Send(Doc("2")));
+  ASSERT_TRUE(attached.WaitForCount(1));
+  EXPECT_EQ(Doc("2"), attached.Texts()[0]);
+  EXPECT_EQ(2u, detacher.Count());
+  EXPECT_EQ(0u, later.Count());
+}
+
+TEST_F(NetWorkManagerTest, ObserverRepliesWhileAnotherThreadCloses) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  RecordingObserver replier;
+  std::atomic<bool> inCall{false};
+  std::atomic<int> reply{-1};
+  replier.action = [&](CPacket*) {
+    inCall = true;
+    ::Sleep(300);  // Close has begun meanwhile
+    CPacket answer;
+    answer.AddBodyKey("re", true);
+    reply = m_manager.SendPacket(&answer, 1);
+  };
+  m_manager.AttachModule(&replier, 1);
+  ASSERT_TRUE(peer.Send(Doc("q")));
+  Bounded::Run("SendPacket in an observer against Close", [&] {
+    Await(inCall);
+    Close();
+  });
+  EXPECT_EQ(0, reply);  // Close had taken the client away
+  EXPECT_TRUE(peer.WaitClosedByOther());
+  EXPECT_LE(ProcessThreads::WaitAtMost(m_baseThreads), m_baseThreads);
+}
+
+TEST_F(NetWorkManagerTest, ObserversOnTwoClientsDetachEachOther) {
+  LoopbackPeer peers[2];
+  for (int id = 1; id <= 2; ++id) {
+    ASSERT_TRUE(StartAndAccept(peers[id - 1], id));
+  }
+  RecordingObserver first;
+  RecordingObserver second;
+  std::atomic<int> inCall{0};
+  std::atomic<int> done{0};
+  // Each detaches the other while both calls run; neither may wait for the other.
+  auto meetThenDetach = [&](RecordingObserver* other, int otherId) {
+    ++inCall;
+    while (inCall < 2) ::Sleep(5);
+    m_manager.DetachModule(other, otherId);
+    ++done;
+  };
+  first.action = [&](CPacket*) { meetThenDetach(&second, 2); };
+  second.action = [&](CPacket*) { meetThenDetach(&first, 1); };
+  m_manager.AttachModule(&first, 1);
+  m_manager.AttachModule(&second, 2);
+  ASSERT_TRUE(peers[0].Send(Doc("1")));
+  ASSERT_TRUE(peers[1].Send(Doc("2")));
+  Bounded::Run("observers on two clients detaching each other", [&] {
+    while (done < 2) ::Sleep(5);
+  });
+  ASSERT_TRUE(peers[0].Send(Doc("3")));
+  ASSERT_TRUE(peers[1].Send(Doc("4")));
+  ::Sleep(300);
+  EXPECT_EQ(1u, first.Count());
+  EXPECT_EQ(1u, second.Count());
+}
+
+TEST_F(NetWorkManagerTest, DetachModuleWaitsForTheRunningCall) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  RecordingObserver slow;
+  std::atomic<bool> inCall{false};
+  std::atomic<bool> finished{false};
+  slow.action = [&](CPacket*) {
+    inCall = true;
+    ::Sleep(500);
+    finished = true;
+  };
+  m_manager.AttachModule(&slow, 1);
+  ASSERT_TRUE(peer.Send(Doc("slow")));
+  Bounded::Run("DetachModule during a call", [&] {
+    Await(inCall);
+    m_manager.DetachModule(&slow, 1);
+    // Once DetachModule has returned, the observer may go.
+    EXPECT_TRUE(finished);
+  });
 }

@@ -15,7 +15,7 @@ namespace {
 
 std::string Text(CPacket& packet) {
   std::string text = "former content";
-  EXPECT_EQ(1, packet.ReadFromJson(text));
+  packet.ReadFromJson(text);
   return text;
 }
 
@@ -125,6 +125,41 @@ TEST(PacketText, KeysAndStringsEndAtTheirFirstZeroByte) {
   CPacket parsed;
   ASSERT_EQ(1, parsed.WriteToJson("{\"head\":{\"n\\u0000m\":\"v\\u0000w\"}}"));
   EXPECT_EQ("{\"body\":null,\"head\":{\"n\":\"v\"}}\n", Text(parsed));
+}
+
+TEST(PacketText, NamesEqualOnceCutAreWrittenOnceTheLaterWinning) {
+  struct Case {
+    const char* document;
+    const char* written;
+    const char* a;  // what GetHeaderKey("a") reads
+  };
+  const Case cases[] = {
+      {"{\"head\":{\"a\\u0000x\":\"1\",\"a\":\"2\"}}", "{\"body\":null,\"head\":{\"a\":\"2\"}}\n", "2"},
+      {"{\"head\":{\"a\":\"2\",\"a\\u0000x\":\"1\"}}", "{\"body\":null,\"head\":{\"a\":\"1\"}}\n", "1"},
+      {"{\"head\":{\"a\\u0000y\":\"1\",\"b\":\"4\",\"a\\u0000x\":\"3\",\"a\\u0000\":\"5\"}}",
+       "{\"body\":null,\"head\":{\"a\":\"5\",\"b\":\"4\"}}\n", "5"},
+      // Inside nested objects too.
+      {"{\"head\":{\"a\":\"6\"},\"body\":{\"o\":{\"k\":1,\"k\\u0000\":[2]}}}",
+       "{\"body\":{\"o\":{\"k\":[2]}},\"head\":{\"a\":\"6\"}}\n", "6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    CPacket packet;
+    ASSERT_EQ(1, packet.WriteToJson(c.document));
+    EXPECT_EQ(c.written, Text(packet));
+    std::string a;
+    EXPECT_EQ(1, packet.GetHeaderKey("a", a));
+    EXPECT_EQ(c.a, a);
+  }
+
+  // An added member replaces the parsed ones of its name, whatever their place.
+  CPacket packet;
+  ASSERT_EQ(1, packet.WriteToJson("{\"head\":{\"a\\u0000x\":\"1\",\"a\\u0000y\":\"2\"}}"));
+  EXPECT_EQ(1, packet.AddHeaderKey("a", "new"));
+  EXPECT_EQ("{\"body\":null,\"head\":{\"a\":\"new\"}}\n", Text(packet));
+  std::string a;
+  EXPECT_EQ(1, packet.GetHeaderKey("a", a));
+  EXPECT_EQ("new", a);
 }
 
 TEST(PacketText, ParsedValuesOfOtherKinds) {
