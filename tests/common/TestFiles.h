@@ -107,6 +107,26 @@ inline void RemoveTree(const std::wstring& folder) {
   RemoveDirectoryW(base.c_str());
 }
 
+// The folder `levels` one-letter folders ("d") below top.
+inline std::wstring ChainFolder(const std::wstring& top, int levels) {
+  std::wstring path = top;
+  path.reserve(top.size() + 2 * static_cast<size_t>(levels));
+  for (int level = 0; level < levels; ++level) path += L"\\d";
+  return path;
+}
+
+// Makes the chain of one-letter folders below top, as deep as asked or as the system
+// lets it go; the number of levels made.
+inline int MakeChain(const std::wstring& top, int levels) {
+  std::wstring path = top;
+  int made = 0;
+  for (; made < levels; ++made) {
+    path += L"\\d";
+    if (!CreateDirectoryW(LongForm(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return made;
+}
+
 // A fresh folder under %TEMP%, removed with everything in it at the end of the scope.
 class TempDir {
  public:

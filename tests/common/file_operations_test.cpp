@@ -438,7 +438,9 @@ TEST_F(FileOpsTest, CopyDirectoryOverwriteRules) {
   EXPECT_EQ(FileOps::CopyDirectory(tree.c_str(), At(L"nowhere").c_str(), 1), 1);
   EXPECT_FALSE(Exists(At(L"nowhere")));
   EXPECT_EQ(FileOps::CopyDirectory(At(L"missing").c_str(), At(L"fresh").c_str(), 1), 0);
-  EXPECT_EQ(FileOps::CopyDirectory(tree.c_str(), L"", 1), 0);  // not into the drive's root
+  // No destination: nothing is written (an empty text would name the drive's root), and
+  // the source, which can be listed, gives 1.
+  EXPECT_EQ(FileOps::CopyDirectory(tree.c_str(), L"", 1), 1);
 }
 
 TEST_F(FileOpsTest, WalksKeepOutOfADestinationInsideTheSource) {
