@@ -402,8 +402,8 @@ TEST_F(FolderWalkTest, RootsAreLeftAloneByTheDeletingAndMovingWalks) {
     return place && place->Verify() ? place : nullptr;
   };
 
+  // Where the moving walk would put what it takes, emptied before every call.
   const std::wstring moved = At(L"moved");
-  MakeDir(moved);
   struct Function {
     const char* name;
     std::function<void(const wchar_t*)> call;
@@ -417,6 +417,8 @@ TEST_F(FolderWalkTest, RootsAreLeftAloneByTheDeletingAndMovingWalks) {
     for (const Function& f : functions) {
       SCOPED_TRACE(std::string(f.name) + " " + std::string(text.begin(), text.end()));
       makeTarget();
+      RemoveTree(moved);
+      MakeDir(moved);
       ASSERT_NE(nullptr, provedPlace(text)) << "a text that is not on the test's own drive or share";
       f.call(text.c_str());
       EXPECT_TRUE(intact());
