@@ -49,51 +49,9 @@ void RemoveFolders(const std::wstring& root, int folders) {
   ::RemoveDirectoryW(root.c_str());
 }
 
-// The bare loop: what deleting a tree costs at the least.
-int BareDelete(const std::wstring& folder) {
-  int deleted = 0;
-  WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileW((folder + L"\\*.*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return 0;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring path = folder + L"\\" + name;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      deleted += BareDelete(path);
-    else if (::DeleteFileW(path.c_str()))
-      ++deleted;
-  } while (::FindNextFileW(find, &data));
-  ::FindClose(find);
-  return deleted;
-}
-
-// The count of the floor: files that open for reading without sharing.
-int BareCount(const std::wstring& folder) {
-  int count = 0;
-  WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileW((folder + L"\\*.*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return 0;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring path = folder + L"\\" + name;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      count += BareCount(path);
-      continue;
-    }
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      ::CloseHandle(file);
-      ++count;
-    }
-  } while (::FindNextFileW(find, &data));
-  ::FindClose(find);
-  return count;
-}
-
-// The deletion of the floor: one posted step per file.
-void BareDeleteAndPost(const std::wstring& folder, HWND hwnd) {
+// The bare walk of the baseline lines: FindFirstFileW recursion, an action per file.
+template <typename FileAction>
+void BareWalk(const std::wstring& folder, FileAction& onFile) {
   WIN32_FIND_DATAW data;
   HANDLE find = ::FindFirstFileW((folder + L"\\*.*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return;
@@ -101,14 +59,42 @@ void BareDeleteAndPost(const std::wstring& folder, HWND hwnd) {
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
     const std::wstring path = folder + L"\\" + name;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      BareDeleteAndPost(path, hwnd);
-      continue;
-    }
-    ::DeleteFileW(path.c_str());
-    ::PostMessageW(hwnd, WM_CLEAN_CACHE_STEP, 0, 0);
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      BareWalk(path, onFile);
+    else
+      onFile(path);
   } while (::FindNextFileW(find, &data));
   ::FindClose(find);
+}
+
+// The bare loop: what deleting a tree costs at the least.
+int BareDelete(const std::wstring& folder) {
+  int deleted = 0;
+  auto remove = [&deleted](const std::wstring& path) { deleted += ::DeleteFileW(path.c_str()) ? 1 : 0; };
+  BareWalk(folder, remove);
+  return deleted;
+}
+
+// The count of the floor: files that open for reading without sharing.
+int BareCount(const std::wstring& folder) {
+  int count = 0;
+  auto open = [&count](const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    ::CloseHandle(file);
+    ++count;
+  };
+  BareWalk(folder, open);
+  return count;
+}
+
+// The deletion of the floor: one posted step per file.
+void BareDeleteAndPost(const std::wstring& folder, HWND hwnd) {
+  auto remove = [hwnd](const std::wstring& path) {
+    ::DeleteFileW(path.c_str());
+    ::PostMessageW(hwnd, WM_CLEAN_CACHE_STEP, 0, 0);
+  };
+  BareWalk(folder, remove);
 }
 
 struct FloorJob {

@@ -24,9 +24,11 @@ namespace {
 using testsupport::Exists;
 using testsupport::IsFile;
 using testsupport::IsFolder;
+using testsupport::Listing;
 using testsupport::MakeDir;
 using testsupport::MakeFile;
 using testsupport::MakeFolderLink;
+using testsupport::MakeSmallTree;
 using testsupport::MappedDrive;
 using testsupport::MappedShare;
 using testsupport::ReadBytes;
@@ -40,19 +42,6 @@ std::wstring WithSlashes(std::wstring path) {
   for (wchar_t& c : path)
     if (c == L'\\') c = L'/';
   return path;
-}
-
-// Names in the order in which the file system lists the folder.
-std::vector<std::wstring> Listing(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  UniqueFind find(::FindFirstFileW((folder + L"\\*.*").c_str(), &data));
-  if (!find) return names;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (::FindNextFileW(find.get(), &data));
-  return names;
 }
 
 // Sets the working folder for the scope.
@@ -73,16 +62,6 @@ class WorkingFolder {
 class FolderWalkTest : public ::testing::Test {
  protected:
   std::wstring At(const std::wstring& relative) const { return m_dir / relative; }
-
-  // <top>: a(10 bytes), sub\b(20), sub\deeper\c(30)
-  void MakeSmallTree(const std::wstring& top) {
-    MakeDir(top);
-    MakeDir(top + L"\\sub");
-    MakeDir(top + L"\\sub\\deeper");
-    WriteBytes(top + L"\\a", std::string(10, 'a'));
-    WriteBytes(top + L"\\sub\\b", std::string(20, 'b'));
-    WriteBytes(top + L"\\sub\\deeper\\c", std::string(30, 'c'));
-  }
 
   testsupport::TempDir m_dir{L"walk"};
 };
