@@ -112,7 +112,7 @@ bool CFolderWalker::Walk(const Visitor& visit, const Closer& close) const {
     const Step step = visit(entry);
     if (step == Step::Stop) {
       frame.next = Frame::Next::Close;
-    } else if (step == Step::Descend && entry.IsWalkableDirectory() && !open()) {
+    } else if (step == Step::Descend && entry.IsWalkableDirectory() && !entry.IsDotEntry() && !open()) {
       // frame is still the top of the stack: open() added nothing.
       if (closed(false) == Step::Stop) frame.next = Frame::Next::Close;
     }

@@ -22,7 +22,7 @@ class CFolderWalker {
  public:
   // Continue: the folder's next entry. Stop: no further entry of this folder (its
   // closing still follows). Descend: walk this folder entry now, then go on; only a
-  // real folder is descended into, never a reparse point.
+  // real folder is descended into, never a reparse point nor "." or "..".
   enum class Step { Continue, Stop, Descend };
 
   class Entry {

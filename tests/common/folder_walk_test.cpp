@@ -137,6 +137,31 @@ TEST_F(FolderWalkTest, OrderOfEntriesAndClosings) {
   EXPECT_EQ(std::vector<bool>{false}, closings);
 }
 
+// With the "." and ".." entries given to the visitor, a visitor that asks to descend
+// into every folder entry still walks each folder once: a dot entry is never walked.
+TEST_F(FolderWalkTest, DotEntriesAreNeverWalked) {
+  const std::wstring top = At(L"dots");
+  MakeSmallTree(top);
+  std::vector<std::wstring> closed;
+  int dots = 0;
+  RunBounded(
+      [&] {
+        CFolderWalker(top, false)
+            .Walk(
+                [&](const CFolderWalker::Entry& entry) {
+                  dots += entry.IsDotEntry() ? 1 : 0;
+                  return entry.IsDirectory() ? Step::Descend : Step::Continue;
+                },
+                [&](const CFolderWalker::Folder& folder) {
+                  closed.push_back(folder.Path());
+                  return Step::Continue;
+                });
+      },
+      30000);
+  EXPECT_EQ(6, dots);
+  EXPECT_EQ((std::vector<std::wstring>{top + L"\\sub\\deeper", top + L"\\sub", top}), closed);
+}
+
 // The texts the walker gives for paths beyond the classic limit: the folder as given
 // with one backslash per name, and the long-path form ("\\?\", "\\?\UNC\") of the same
 // place with "." and ".." resolved, whatever spelling the folder was given in.
