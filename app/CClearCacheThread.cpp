@@ -63,11 +63,8 @@ bool CClearCacheThread::ClearCache() {
 int CClearCacheThread::CountCacheFiles(const std::wstring& folder) {
   int count = 0;
   CFolderWalker::Walk(folder, [&](const CFolderWalker::Entry& entry) {
-    if (entry.IsDirectory()) {
-      // A junction or folder link may lead out of the cache.
-      if (!entry.IsReparsePoint()) count += CountCacheFiles(entry.Path());
-      return CFolderWalker::Step::Continue;
-    }
+    // The walker never enters a junction or folder link, which may lead out of the cache.
+    if (entry.IsDirectory()) return CFolderWalker::Step::Descend;
     // A file link is judged as the link, never through its target.
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | (entry.IsReparsePoint() ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     UniqueFile file(::CreateFileW(entry.ApiPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, flags, nullptr));
@@ -79,10 +76,7 @@ int CClearCacheThread::CountCacheFiles(const std::wstring& folder) {
 
 void CClearCacheThread::DeleteCacheFiles(const std::wstring& folder) {
   CFolderWalker::Walk(folder, [&](const CFolderWalker::Entry& entry) {
-    if (entry.IsDirectory()) {
-      if (!entry.IsReparsePoint()) DeleteCacheFiles(entry.Path());
-      return CFolderWalker::Step::Continue;
-    }
+    if (entry.IsDirectory()) return CFolderWalker::Step::Descend;
     // DeleteFileW removes a link itself, not its target.
     ::DeleteFileW(entry.ApiPath().c_str());
     PostProgress(WM_CLEAN_CACHE_STEP, 0);

@@ -5,7 +5,10 @@
 // Rounds alternate; medians and their ratio are printed, and the best times too (other
 // load on the machine only ever adds time). A third line times the worker's
 // two walks alone (count, then delete) with posting switched off, to show what the
-// messages cost.
+// messages cost. The floor is the least that the job can cost here: a plain thread
+// that counts (opening each file unshared) and deletes with bare loops and posts one
+// message per file to the window, which drains them; the worker's ratio to it is what
+// our own code adds.
 //   clear_cache_bench [files] [folders] [file size in bytes] [rounds]
 #include <windows.h>
 
@@ -46,23 +49,68 @@ void RemoveFolders(const std::wstring& root, int folders) {
   ::RemoveDirectoryW(root.c_str());
 }
 
-// The bare loop: what deleting a tree costs at the least.
-int BareDelete(const std::wstring& folder) {
-  int deleted = 0;
+// The bare walk of the baseline lines: FindFirstFileW recursion, an action per file.
+template <typename FileAction>
+void BareWalk(const std::wstring& folder, FileAction& onFile) {
   WIN32_FIND_DATAW data;
   HANDLE find = ::FindFirstFileW((folder + L"\\*.*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return 0;
+  if (find == INVALID_HANDLE_VALUE) return;
   do {
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
     const std::wstring path = folder + L"\\" + name;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      deleted += BareDelete(path);
-    else if (::DeleteFileW(path.c_str()))
-      ++deleted;
+      BareWalk(path, onFile);
+    else
+      onFile(path);
   } while (::FindNextFileW(find, &data));
   ::FindClose(find);
+}
+
+// The bare loop: what deleting a tree costs at the least.
+int BareDelete(const std::wstring& folder) {
+  int deleted = 0;
+  auto remove = [&deleted](const std::wstring& path) { deleted += ::DeleteFileW(path.c_str()) ? 1 : 0; };
+  BareWalk(folder, remove);
   return deleted;
+}
+
+// The count of the floor: files that open for reading without sharing.
+int BareCount(const std::wstring& folder) {
+  int count = 0;
+  auto open = [&count](const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    ::CloseHandle(file);
+    ++count;
+  };
+  BareWalk(folder, open);
+  return count;
+}
+
+// The deletion of the floor: one posted step per file.
+void BareDeleteAndPost(const std::wstring& folder, HWND hwnd) {
+  auto remove = [hwnd](const std::wstring& path) {
+    ::DeleteFileW(path.c_str());
+    ::PostMessageW(hwnd, WM_CLEAN_CACHE_STEP, 0, 0);
+  };
+  BareWalk(folder, remove);
+}
+
+struct FloorJob {
+  std::wstring folder;
+  HWND hwnd;
+};
+
+DWORD WINAPI FloorThread(void* parameter) {
+  const FloorJob* job = static_cast<const FloorJob*>(parameter);
+  const int count = BareCount(job->folder);
+  if (count > 0) {
+    ::PostMessageW(job->hwnd, WM_CLEAN_CACHE_TOTAL, static_cast<WPARAM>(count), 0);
+    BareDeleteAndPost(job->folder, job->hwnd);
+  }
+  ::PostMessageW(job->hwnd, WM_CLEAN_CACHE_FINISH, 0, 0);
+  return 0;
 }
 
 struct WorkerRun {
@@ -97,6 +145,23 @@ double WorkerRound(HWND hwnd, WorkerRun& run) {
   MSG msg;
   while (!run.finished && ::GetMessageW(&msg, nullptr, 0, 0)) ::DispatchMessageW(&msg);
   ::QueryPerformanceCounter(&end);
+  return Seconds(start, end);
+}
+
+// The floor: the same count, deletion and messages on a plain thread, drained by the
+// window as the worker's are.
+double FloorRound(HWND hwnd, const std::wstring& cache, WorkerRun& run) {
+  g_run = &run;
+  FloorJob job{cache, hwnd};
+  LARGE_INTEGER start, end;
+  ::QueryPerformanceCounter(&start);
+  HANDLE thread = ::CreateThread(nullptr, 0, &FloorThread, &job, 0, nullptr);
+  if (thread == nullptr) std::exit(1);
+  MSG msg;
+  while (!run.finished && ::GetMessageW(&msg, nullptr, 0, 0)) ::DispatchMessageW(&msg);
+  ::QueryPerformanceCounter(&end);
+  ::WaitForSingleObject(thread, INFINITE);
+  ::CloseHandle(thread);
   return Seconds(start, end);
 }
 
@@ -135,7 +200,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring bare = ExeFolder() + L"BareCache";
   std::printf("clear_cache_bench: %d files of %d bytes over %d folders, %d rounds\n", files, size, folders, rounds);
 
-  std::vector<double> workerTimes, bareTimes, walksTimes;
+  std::vector<double> workerTimes, bareTimes, walksTimes, floorTimes;
   bool allFinished = true;
   for (int round = 0; round < rounds; ++round) {
     MakeTree(bare, files, folders, size);
@@ -151,14 +216,22 @@ int wmain(int argc, wchar_t** argv) {
     RemoveFolders(cache, folders);
 
     MakeTree(cache, files, folders, size);
+    WorkerRun floor;
+    floorTimes.push_back(FloorRound(hwnd, cache, floor));
+    RemoveFolders(cache, folders);
+    allFinished = allFinished && floor.finished && floor.steps == files;
+
+    MakeTree(cache, files, folders, size);
     WorkerRun run;
     workerTimes.push_back(WorkerRound(hwnd, run));
     RemoveFolders(cache, folders);
     allFinished = allFinished && run.finished;
 
-    std::printf("  round %d: bare %.3f s (%d deleted); walks alone %.3f s; worker %.3f s (total %u, steps %d, finish %s)\n",
-                round + 1, bareTimes.back(), bareDeleted, walksTimes.back(), workerTimes.back(), run.total, run.steps,
-                run.finished ? "received" : "MISSING");
+    std::printf(
+        "  round %d: bare %.3f s (%d deleted); walks alone %.3f s; floor %.3f s (steps %d); worker %.3f s (total %u, "
+        "steps %d, finish %s)\n",
+        round + 1, bareTimes.back(), bareDeleted, walksTimes.back(), floorTimes.back(), floor.steps, workerTimes.back(),
+        run.total, run.steps, run.finished ? "received" : "MISSING");
   }
 
   const double bareRate = files / Median(bareTimes);
@@ -166,13 +239,21 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("bare loop:   %.0f files/s\n", bareRate);
   std::printf("walks alone: %.0f files/s (ratio %.2f: count and delete, no messages)\n", files / Median(walksTimes),
               Median(walksTimes) / Median(bareTimes));
+  std::printf("floor:       %.0f files/s (ratio %.2f: bare count and delete, one post per file, no worker)\n",
+              files / Median(floorTimes), Median(floorTimes) / Median(bareTimes));
   std::printf("ClearCache:  %.0f files/s\n", workerRate);
   std::printf("ratio (ClearCache time / bare loop time): %.2f (target at most 2.00)\n", bareRate / workerRate);
+  std::printf("ratio (ClearCache time / floor time): %.2f (target at most 1.05)\n",
+              Median(workerTimes) / Median(floorTimes));
   const double bestBare = *std::min_element(bareTimes.begin(), bareTimes.end());
   const double bestWalks = *std::min_element(walksTimes.begin(), walksTimes.end());
   const double bestWorker = *std::min_element(workerTimes.begin(), workerTimes.end());
-  std::printf("best rounds: bare %.0f, walks alone %.0f, ClearCache %.0f files/s; ratio %.2f (walks alone %.2f)\n",
-              files / bestBare, files / bestWalks, files / bestWorker, bestWorker / bestBare, bestWalks / bestBare);
+  const double bestFloor = *std::min_element(floorTimes.begin(), floorTimes.end());
+  std::printf(
+      "best rounds: bare %.0f, walks alone %.0f, floor %.0f, ClearCache %.0f files/s; ratio %.2f (walks alone %.2f); "
+      "to the floor %.2f\n",
+      files / bestBare, files / bestWalks, files / bestFloor, files / bestWorker, bestWorker / bestBare,
+      bestWalks / bestBare, bestWorker / bestFloor);
   std::printf("finish message: %s\n", allFinished ? "received in every round" : "MISSING");
   return allFinished ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <utility>
+#include <vector>
 
 #include "win32/UniqueHandle.h"
 
@@ -38,9 +39,16 @@ std::wstring Prefixed(const std::wstring& absolute) {
   return L"\\\\?\\" + absolute;
 }
 
-}  // namespace
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-std::wstring CFolderWalker::Entry::ApiPath() const { return m_walker.EntryApiPath(Name(), m_path); }
+// A folder still being listed: its listing and the length of its path.
+struct Frame {
+  UniqueFind find;
+  size_t length;
+  enum class Next { Handle, Find, Close } next;  // Handle: the find data holds its entry
+};
+
+}  // namespace
 
 bool CFolderWalker::Entry::IsDotEntry() const {
   const wchar_t* name = Name();
@@ -48,34 +56,94 @@ bool CFolderWalker::Entry::IsDotEntry() const {
 }
 
 CFolderWalker::CFolderWalker(std::wstring folder, bool skipDots)
-    : m_folder(std::move(folder)), m_skipDots(skipDots) {}
-
-bool CFolderWalker::Walk(const std::wstring& folder, const Visitor& visit, bool skipDots) {
-  return CFolderWalker(folder, skipDots).Walk(visit);
+    : m_folder(TrimSeparators(folder)), m_skipDots(skipDots) {
+  // "X:" alone names the current folder of drive X, but its pattern "X:\*.*" lists the
+  // root: the walk's folder is the one listed.
+  if (!m_folder.empty() && m_folder.back() == L':') m_folder += L'\\';
 }
 
-bool CFolderWalker::Walk(const Visitor& visit) const {
-  m_longFolder.clear();
-  const std::wstring pattern = ToApiPath(m_folder + L"\\*.*");
-  WIN32_FIND_DATAW data;
-  UniqueFind find(::FindFirstFileW(pattern.c_str(), &data));
-  if (!find) return false;
+bool CFolderWalker::Walk(const std::wstring& folder, const Visitor& visit, bool skipDots, const Closer& close) {
+  return CFolderWalker(folder, skipDots).Walk(visit, close);
+}
 
-  std::wstring path;
-  path.reserve(m_folder.size() + 1 + MAX_PATH);
-  do {
-    Entry entry(*this, data, path);
+bool CFolderWalker::Walk(const Visitor& visit, const Closer& close) const {
+  m_longFolder.clear();
+  // One path for the whole walk: a folder's frame keeps the length of its own path.
+  std::wstring path = m_folder;
+  WIN32_FIND_DATAW data;
+  std::vector<Frame> frames;
+
+  // Lists the folder that path names; false when it cannot be listed.
+  auto open = [&]() {
+    std::wstring pattern = ApiForm(path);
+    if (pattern.empty() || !IsSeparator(pattern.back())) pattern += L'\\';
+    pattern += L"*.*";
+    if (pattern.size() > kMaxPathLength) return false;
+    UniqueFind find(::FindFirstFileW(pattern.c_str(), &data));
+    if (!find) return false;
+    frames.push_back(Frame{std::move(find), path.size(), Frame::Next::Handle});
+    return true;
+  };
+  auto closed = [&](bool listed) {
+    return close ? close(Folder(*this, path, listed)) : Step::Continue;
+  };
+
+  if (!open()) {
+    closed(false);
+    return false;
+  }
+  const Entry entry(*this, data, path);
+  while (!frames.empty()) {
+    Frame& frame = frames.back();
+    if (frame.next == Frame::Next::Find)
+      frame.next = ::FindNextFileW(frame.find.get(), &data) ? Frame::Next::Handle : Frame::Next::Close;
+    if (frame.next == Frame::Next::Close) {
+      // FindClose, then the closing action.
+      path.resize(frame.length);
+      frames.pop_back();
+      if (closed(true) == Step::Stop && !frames.empty()) frames.back().next = Frame::Next::Close;
+      continue;
+    }
+    frame.next = Frame::Next::Find;
     if (m_skipDots && entry.IsDotEntry()) continue;
-    path.assign(m_folder).append(1, L'\\').append(data.cFileName);
-    if (visit(entry) == Step::Stop) break;
-  } while (::FindNextFileW(find.get(), &data));
+    path.resize(frame.length);
+    if (path.empty() || !IsSeparator(path.back())) path += L'\\';
+    path += data.cFileName;
+    const Step step = visit(entry);
+    if (step == Step::Stop) {
+      frame.next = Frame::Next::Close;
+    } else if (step == Step::Descend && entry.IsWalkableDirectory() && !entry.IsDotEntry() && !open()) {
+      // frame is still the top of the stack: open() added nothing.
+      if (closed(false) == Step::Stop) frame.next = Frame::Next::Close;
+    }
+  }
   return true;
 }
 
-std::wstring CFolderWalker::EntryApiPath(const wchar_t* name, const std::wstring& path) const {
+std::wstring CFolderWalker::ApiForm(const std::wstring& path) const {
   if (path.size() < kPlainPathLimit || StartsWith(path, L"\\\\?\\")) return path;
   if (m_longFolder.empty()) m_longFolder = ToLongPath(m_folder);
-  return m_longFolder + L"\\" + name;
+  return Join(m_longFolder, RelativePart(path));
+}
+
+std::wstring CFolderWalker::RelativePart(const std::wstring& path) const {
+  size_t start = m_folder.size();
+  if (start < path.size() && IsSeparator(path[start])) ++start;
+  return start < path.size() ? path.substr(start) : std::wstring();
+}
+
+std::wstring CFolderWalker::TrimSeparators(const std::wstring& folder) {
+  size_t end = folder.size();
+  while (end > 0 && IsSeparator(folder[end - 1])) --end;
+  // A root keeps its separator: "\" alone, and the one after a drive ("C:\", "\\?\C:\").
+  if (end < folder.size() && (end == 0 || folder[end - 1] == L':')) ++end;
+  return folder.substr(0, end);
+}
+
+std::wstring CFolderWalker::Join(const std::wstring& folder, const std::wstring& name) {
+  if (name.empty()) return folder;
+  if (!folder.empty() && IsSeparator(folder.back())) return folder + name;
+  return folder + L'\\' + name;
 }
 
 std::wstring CFolderWalker::ToApiPath(const std::wstring& path) {

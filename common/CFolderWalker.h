@@ -1,7 +1,13 @@
 #pragma once
 // The one folder walk of the library: lists "<folder>\*.*" in the order the file system
-// gives and hands each entry to a visitor. Recursion is the caller's, because each walk
-// does its own thing with folder entries.
+// gives and hands each entry to a visitor. The visitor decides, entry by entry, whether
+// a sub-folder is walked (at once, before the folder's next entry); a closer learns when
+// each folder's walk has ended, after its entries and after its listing is closed.
+//
+// The folders still being listed are kept on the heap, not on the call stack, so the
+// stack a walk uses does not grow with the depth of the tree. The depth is bounded by
+// the longest path the system takes (kMaxPathLength): a folder whose pattern would be
+// longer counts as a folder that cannot be listed, as the system would report it.
 //
 // Entry paths are never cut: they are composed in a std::wstring, and ApiPath() gives
 // the long-path form ("\\?\" or "\\?\UNC\") that Win32 calls need once a path outgrows
@@ -14,7 +20,10 @@
 
 class CFolderWalker {
  public:
-  enum class Step { Continue, Stop };
+  // Continue: the folder's next entry. Stop: no further entry of this folder (its
+  // closing still follows). Descend: walk this folder entry now, then go on; only a
+  // real folder is descended into, never a reparse point nor "." or "..".
+  enum class Step { Continue, Stop, Descend };
 
   class Entry {
    public:
@@ -23,11 +32,14 @@ class CFolderWalker {
 
     const wchar_t* Name() const { return m_data.cFileName; }
     const WIN32_FIND_DATAW& Data() const { return m_data; }
-    // The folder as given, one backslash, the name.
+    // The walk's folder as given (trailing separators dropped), a backslash (none after
+    // a root's), then the names below it joined by backslashes.
     const std::wstring& Path() const { return m_path; }
+    // The part of Path() below the walk's folder: "sub\name".
+    std::wstring RelativePath() const { return m_walker.RelativePart(m_path); }
     // The path to hand to Win32 calls: Path() itself while it is short enough,
     // otherwise its long-path form.
-    std::wstring ApiPath() const;
+    std::wstring ApiPath() const { return m_walker.ApiForm(m_path); }
 
     bool IsDirectory() const { return (m_data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
     // Junctions and symbolic links: never descend into one, never follow one.
@@ -42,20 +54,53 @@ class CFolderWalker {
     const std::wstring& m_path;
   };
 
-  using Visitor = std::function<Step(const Entry&)>;
+  // A folder whose walk has ended: listed or not.
+  class Folder {
+   public:
+    Folder(const CFolderWalker& walker, const std::wstring& path, bool listed)
+        : m_walker(walker), m_path(path), m_listed(listed) {}
 
-  // skipDots: leave out the entries named exactly "." and "..".
+    const std::wstring& Path() const { return m_path; }
+    std::wstring ApiPath() const { return m_walker.ApiForm(m_path); }
+    // False when FindFirstFileW failed for it: none of its entries was visited.
+    bool Listed() const { return m_listed; }
+    // The walk's own folder, the last to close.
+    bool IsTop() const { return m_path.size() == m_walker.m_folder.size(); }
+
+   private:
+    const CFolderWalker& m_walker;
+    const std::wstring& m_path;
+    bool m_listed;
+  };
+
+  using Visitor = std::function<Step(const Entry&)>;
+  // Returns what the parent folder's walk does next: Continue, or Stop for no further
+  // entry of the parent. Ignored for the top folder.
+  using Closer = std::function<Step(const Folder&)>;
+
+  // skipDots: leave out the entries named exactly "." and "..". The folder's trailing
+  // separators are dropped; a drive without a folder ("X:") is walked as its root, which
+  // its pattern lists.
   explicit CFolderWalker(std::wstring folder, bool skipDots = true);
 
   CFolderWalker(const CFolderWalker&) = delete;
   CFolderWalker& operator=(const CFolderWalker&) = delete;
 
-  // Visits every entry until the visitor stops; false when the folder cannot be listed
-  // (FindFirstFileW fails), in which case the visitor is never called.
-  bool Walk(const Visitor& visit) const;
+  // Walks the folder until done or stopped; false when the folder itself cannot be
+  // listed (FindFirstFileW fails), in which case the visitor is never called. The
+  // closer, when given, is called for every folder that the walk tried to list, the
+  // folder itself included.
+  bool Walk(const Visitor& visit, const Closer& close = Closer()) const;
 
-  // Shorthand: CFolderWalker(folder, skipDots).Walk(visit).
-  static bool Walk(const std::wstring& folder, const Visitor& visit, bool skipDots = true);
+  // Shorthand: CFolderWalker(folder, skipDots).Walk(visit, close).
+  static bool Walk(const std::wstring& folder, const Visitor& visit, bool skipDots = true,
+                   const Closer& close = Closer());
+
+  // The folder text without trailing '\' or '/', except the one that makes it a root
+  // ("C:\", "\").
+  static std::wstring TrimSeparators(const std::wstring& folder);
+  // The folder, one backslash (none after a root's), the name.
+  static std::wstring Join(const std::wstring& folder, const std::wstring& name);
 
   // The long-path form of a path when it is too long for plain Win32 calls, else the
   // path unchanged.
@@ -69,12 +114,15 @@ class CFolderWalker {
   // Paths of this length or more take the long-path form (CreateDirectoryW's limit is
   // the lowest of the calls the walks make).
   static const size_t kPlainPathLimit = MAX_PATH - 12;
+  // The longest path the system takes, in its long-path form.
+  static const size_t kMaxPathLength = 32767;
 
  private:
-  std::wstring EntryApiPath(const wchar_t* name, const std::wstring& path) const;
+  std::wstring ApiForm(const std::wstring& path) const;
+  std::wstring RelativePart(const std::wstring& path) const;
 
   std::wstring m_folder;
   bool m_skipDots;
-  // The folder's long-path form, made once per walk when the first long entry needs it.
+  // The folder's long-path form, made once per walk when the first long path needs it.
   mutable std::wstring m_longFolder;
 };

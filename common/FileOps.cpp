@@ -4,8 +4,10 @@
 
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "common/CFolderWalker.h"
+#include "win32/UniqueHandle.h"
 
 namespace FileOps {
 
@@ -47,6 +49,7 @@ namespace {
 
 using Step = CFolderWalker::Step;
 using Entry = CFolderWalker::Entry;
+using Folder = CFolderWalker::Folder;
 
 // The file status as the size and time functions read it.
 struct FileStatus {
@@ -84,106 +87,194 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-
-// The absolute form of a path, for comparing two paths given in different forms.
-std::wstring FullPath(const std::wstring& path) {
-  std::wstring full = CFolderWalker::FullPath(path);
-  return full.empty() ? path : full;
-}
-
-bool SamePathText(const std::wstring& a, const std::wstring& b) { return ::_wcsicmp(a.c_str(), b.c_str()) == 0; }
-
 unsigned int DirectorySize(const std::wstring& folder) {
   unsigned int sum = 0;
-  const bool listed = CFolderWalker::Walk(folder, [&sum](const Entry& entry) {
-    if (entry.IsDirectory()) {
-      if (entry.IsWalkableDirectory()) sum += DirectorySize(entry.Path());
-    } else {
-      FileStatus status;
-      if (ReadFileStatus(entry.ApiPath().c_str(), &status)) sum += status.size;
-    }
-    return Step::Continue;
-  });
-  return listed ? sum : 1u;
+  CFolderWalker::Walk(
+      folder,
+      [&sum](const Entry& entry) {
+        if (entry.IsDirectory()) return Step::Descend;
+        FileStatus status;
+        if (ReadFileStatus(entry.ApiPath().c_str(), &status)) sum += status.size;
+        return Step::Continue;
+      },
+      true,
+      [&sum](const Folder& folder) {
+        // A folder that cannot be listed counts 1, the walk's own folder too.
+        if (!folder.Listed()) sum += 1u;
+        return Step::Continue;
+      });
+  return sum;
 }
 
 void RemoveEmptyFolders(const std::wstring& folder) {
-  const bool listed = CFolderWalker::Walk(folder, [](const Entry& entry) {
-    if (entry.IsWalkableDirectory()) RemoveEmptyFolders(entry.Path());
-    return Step::Continue;
-  });
-  if (listed) ::RemoveDirectoryW(CFolderWalker::ToApiPath(folder).c_str());
+  CFolderWalker::Walk(
+      folder, [](const Entry& entry) { return entry.IsDirectory() ? Step::Descend : Step::Continue; }, true,
+      [](const Folder& walked) {
+        if (walked.Listed()) ::RemoveDirectoryW(walked.ApiPath().c_str());
+        return Step::Continue;
+      });
 }
 
 void DeleteDirectoryTree(const std::wstring& folder) {
-  const bool listed = CFolderWalker::Walk(folder, [](const Entry& entry) {
-    if (entry.IsDirectory()) {
-      // A link goes, its target stays as it is.
-      if (entry.IsReparsePoint())
-        ::RemoveDirectoryW(entry.ApiPath().c_str());
-      else
-        DeleteDirectoryTree(entry.Path());
-      return Step::Continue;
-    }
-    return ::DeleteFileW(entry.ApiPath().c_str()) ? Step::Continue : Step::Stop;
-  });
-  if (listed) ::RemoveDirectoryW(CFolderWalker::ToApiPath(folder).c_str());
+  CFolderWalker::Walk(
+      folder,
+      [](const Entry& entry) {
+        if (entry.IsDirectory()) {
+          if (entry.IsWalkableDirectory()) return Step::Descend;
+          // A link goes, its target stays as it is.
+          ::RemoveDirectoryW(entry.ApiPath().c_str());
+          return Step::Continue;
+        }
+        return ::DeleteFileW(entry.ApiPath().c_str()) ? Step::Continue : Step::Stop;
+      },
+      true,
+      [](const Folder& walked) {
+        if (walked.Listed()) ::RemoveDirectoryW(walked.ApiPath().c_str());
+        return Step::Continue;
+      });
 }
 
-// Both tree walks below keep out of the destination: at each level they skip the source
-// entry that is the level's destination folder, and also the entry that is the
-// top-level destination, so that a destination deeper inside the source does not make
-// the walk copy what it has just created, without end.
-struct TreeTarget {
-  std::wstring fullDestination;
+// What the file system knows a folder by, whatever path leads to it: its volume and its
+// index on the volume.
+struct FolderIdentity {
+  DWORD volume = 0;
+  DWORD indexHigh = 0;
+  DWORD indexLow = 0;
+  bool known = false;
+
+  bool operator==(const FolderIdentity& other) const {
+    return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
+  }
 };
 
-bool IsDestination(const Entry& entry, const std::wstring& destination, const std::wstring& fullSource,
-                   const TreeTarget& target) {
-  return SamePathText(entry.Path(), destination) ||
-         SamePathText(fullSource + L"\\" + entry.Name(), target.fullDestination);
+FolderIdentity IdentityOf(const std::wstring& apiPath) {
+  FolderIdentity identity;
+  UniqueFile folder(::CreateFileW(apiPath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!folder || !::GetFileInformationByHandle(folder.get(), &info)) return identity;
+  // Some network file systems give every file the index 0: that tells nothing.
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0))
+    return identity;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.indexHigh = info.nFileIndexHigh;
+  identity.indexLow = info.nFileIndexLow;
+  identity.known = true;
+  return identity;
 }
 
-void MoveTree(const std::wstring& source, const std::wstring& destination, const std::wstring& fullSource,
-              const TreeTarget& target) {
+// The absolute form of a folder's path without trailing separators, for comparing
+// paths given in different forms.
+std::wstring ComparableText(const std::wstring& path) {
+  std::wstring full = CFolderWalker::FullPath(path);
+  return CFolderWalker::TrimSeparators(full.empty() ? path : full);
+}
+
+// Both tree walks keep out of the destination: the source folder that is the destination
+// (by identity, so every spelling of it and every way to it counts) is skipped, so that a
+// destination inside the source does not make the walk copy what it has just created,
+// without end. Every folder the walks write to lies below the destination.
+class DestinationGuard {
+ public:
+  explicit DestinationGuard(const std::wstring& destination)
+      : m_identity(IdentityOf(CFolderWalker::ToApiPath(destination))), m_text(ComparableText(destination)) {}
+
+  bool IsDestination(const Entry& entry) const {
+    if (m_identity.known) {
+      const FolderIdentity identity = IdentityOf(entry.ApiPath());
+      if (identity.known) return identity == m_identity;
+    }
+    return ::_wcsicmp(ComparableText(entry.Path()).c_str(), m_text.c_str()) == 0;
+  }
+
+ private:
+  FolderIdentity m_identity;
+  std::wstring m_text;
+};
+
+void MoveTree(const std::wstring& source, const std::wstring& destination) {
+  const DestinationGuard guard(destination);
   CFolderWalker::Walk(source, [&](const Entry& entry) {
-    const std::wstring destinationEntry = destination + L"\\" + entry.Name();
+    const std::wstring destinationEntry = CFolderWalker::Join(destination, entry.RelativePath());
     if (entry.IsDirectory()) {
       // Links are not followed; they stay in the source.
-      if (entry.IsReparsePoint() || IsDestination(entry, destination, fullSource, target)) return Step::Continue;
+      if (entry.IsReparsePoint() || guard.IsDestination(entry)) return Step::Continue;
       if (!IsFolder(destinationEntry))
         ::CreateDirectoryW(CFolderWalker::ToApiPath(destinationEntry).c_str(), nullptr);
-      MoveTree(entry.Path(), destinationEntry, fullSource + L"\\" + entry.Name(), target);
-    } else {
-      ::MoveFileExW(entry.ApiPath().c_str(), CFolderWalker::ToApiPath(destinationEntry).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+      return Step::Descend;
     }
+    ::MoveFileExW(entry.ApiPath().c_str(), CFolderWalker::ToApiPath(destinationEntry).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
     return Step::Continue;
   });
 }
 
-int CopyTree(const std::wstring& source, const std::wstring& destination, int overwrite,
-             const std::wstring& fullSource, const TreeTarget& target) {
-  const bool listed = CFolderWalker::Walk(source, [&](const Entry& entry) {
-    const std::wstring destinationEntry = destination + L"\\" + entry.Name();
-    const std::wstring destinationApi = CFolderWalker::ToApiPath(destinationEntry);
-    if (entry.IsDirectory()) {
-      // Links are not followed (a cycle would never end); they are not copied.
-      if (entry.IsReparsePoint() || IsDestination(entry, destination, fullSource, target)) return Step::Continue;
-      if (!IsFolder(destinationEntry) && !::CreateDirectoryW(destinationApi.c_str(), nullptr)) return Step::Stop;
-      return CopyTree(entry.Path(), destinationEntry, overwrite, fullSource + L"\\" + entry.Name(), target)
-                 ? Step::Continue
-                 : Step::Stop;
-    }
-    return ::CopyFileW(entry.ApiPath().c_str(), destinationApi.c_str(), overwrite ? FALSE : TRUE) ? Step::Continue
-                                                                                                 : Step::Stop;
-  });
+int CopyTree(const std::wstring& source, const std::wstring& destination, int overwrite) {
+  const DestinationGuard guard(destination);
+  const bool listed = CFolderWalker::Walk(
+      source,
+      [&](const Entry& entry) {
+        const std::wstring destinationEntry = CFolderWalker::Join(destination, entry.RelativePath());
+        const std::wstring destinationApi = CFolderWalker::ToApiPath(destinationEntry);
+        if (entry.IsDirectory()) {
+          // Links are not followed (a cycle would never end); they are not copied.
+          if (entry.IsReparsePoint() || guard.IsDestination(entry)) return Step::Continue;
+          if (!IsFolder(destinationEntry) && !::CreateDirectoryW(destinationApi.c_str(), nullptr)) return Step::Stop;
+          return Step::Descend;
+        }
+        return ::CopyFileW(entry.ApiPath().c_str(), destinationApi.c_str(), overwrite ? FALSE : TRUE) ? Step::Continue
+                                                                                                     : Step::Stop;
+      },
+      true,
+      // A sub-folder that cannot be listed stops its parent; a stop inside it does not.
+      [](const Folder& walked) { return walked.Listed() ? Step::Continue : Step::Stop; });
   return listed ? 1 : 0;
 }
 
 // An empty folder text would make the walk list "\*.*", the root of the current drive,
 // and empty that: it counts as a folder that cannot be listed.
 bool IsNoFolder(const wchar_t* folder) { return folder == nullptr || folder[0] == L'\0'; }
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The names of a path after its root part, with "." dropped and ".." taking one back.
+size_t CountNames(const std::wstring& path, size_t start) {
+  std::vector<std::wstring> names;
+  while (start < path.size()) {
+    size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    const std::wstring name = path.substr(start, end - start);
+    if (name == L"..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != L".") {
+      names.push_back(name);
+    }
+    start = end + 1;
+  }
+  return names.size();
+}
+
+// Whether a walk of this folder would list a drive's root (also for "X:", whose pattern
+// "X:\*.*" names the root) or a share's root ("\\server\share").
+// A text starting with '/' names the current drive's root on Windows and the host's
+// root under Wine; GetFullPathNameW gives either as a drive's root, which is refused.
+bool NamesARoot(const std::wstring& folder) {
+  // The system does not canonicalise "\\?\" and "\\.\" paths: their names are read here.
+  if (folder.size() >= 4 && IsSeparator(folder[0]) && IsSeparator(folder[1]) &&
+      (folder[2] == L'?' || folder[2] == L'.') && IsSeparator(folder[3])) {
+    const bool unc = folder.size() >= 8 && ::_wcsnicmp(folder.c_str() + 4, L"UNC", 3) == 0 && IsSeparator(folder[7]);
+    return unc ? CountNames(folder, 8) <= 2 : CountNames(folder, 4) <= 1;
+  }
+  // What the walk lists, made absolute: "X:\...", or "\\server\share\...".
+  const std::wstring full = CFolderWalker::FullPath(CFolderWalker::Join(CFolderWalker::TrimSeparators(folder), L"."));
+  if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) return CountNames(full, 2) <= 2;
+  if (full.size() >= 2 && full[1] == L':') return CountNames(full, 2) == 0;
+  return true;  // no absolute form: nothing a walk should delete in
+}
+
+// The deleting walks and the moving walk's source leave these alone, as folders that
+// cannot be listed.
+bool IsProtectedFolder(const wchar_t* folder) { return IsNoFolder(folder) || NamesARoot(folder); }
 
 const DWORD kRebootFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT;
 
@@ -262,7 +353,7 @@ int MakeSureDirExist(const wchar_t* path) {
 int RemoveFile(const wchar_t* path) { return ::DeleteFileW(path); }
 
 void DeleteFiles(const wchar_t* folder) {
-  if (IsNoFolder(folder)) return;
+  if (IsProtectedFolder(folder)) return;
   CFolderWalker::Walk(
       folder,
       [](const Entry& entry) {
@@ -274,19 +365,22 @@ void DeleteFiles(const wchar_t* folder) {
 
 int DeleteDirectory(const wchar_t* folder, bool recursive) {
   if (!recursive) return ::RemoveDirectoryW(folder);
-  if (IsNoFolder(folder)) return 1;
-  // A link given as the tree itself goes as a link; its target is not emptied.
-  DWORD attributes = ::GetFileAttributesW(CFolderWalker::ToApiPath(folder).c_str());
+  if (IsProtectedFolder(folder)) return 1;
+  // A link given as the tree itself goes as a link; its target is not emptied. Judged
+  // without trailing separators, which would make the system look through the link.
+  const std::wstring tree = CFolderWalker::TrimSeparators(folder);
+  const std::wstring treeApi = CFolderWalker::ToApiPath(tree);
+  DWORD attributes = ::GetFileAttributesW(treeApi.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    ::RemoveDirectoryW(CFolderWalker::ToApiPath(folder).c_str());
+    ::RemoveDirectoryW(treeApi.c_str());
   else
-    DeleteDirectoryTree(folder);
+    DeleteDirectoryTree(tree);
   return 1;
 }
 
 bool DeleteDirectoryIfEmpty(const wchar_t* folder) {
-  if (!IsNoFolder(folder)) RemoveEmptyFolders(folder);
+  if (!IsProtectedFolder(folder)) RemoveEmptyFolders(folder);
   return true;
 }
 
@@ -302,15 +396,17 @@ int CpFile(const wchar_t* source, const wchar_t* destination, int failIfExists) 
 }
 
 void MoveDirectory(const wchar_t* source, const wchar_t* destination) {
-  if (IsNoFolder(source) || IsNoFolder(destination)) return;
-  const TreeTarget target{FullPath(destination)};
-  MoveTree(source, destination, FullPath(source), target);
+  if (IsProtectedFolder(source) || IsNoFolder(destination)) return;
+  MoveTree(source, CFolderWalker::TrimSeparators(destination));
 }
 
 int CopyDirectory(const wchar_t* source, const wchar_t* destination, int overwrite) {
-  if (IsNoFolder(source) || IsNoFolder(destination)) return 0;
-  const TreeTarget target{FullPath(destination)};
-  return CopyTree(source, destination, overwrite, FullPath(source), target);
+  if (IsNoFolder(source)) return 0;
+  // No destination: nothing is written anywhere (an empty text would name the current
+  // drive's root), but the result still says whether the source can be listed.
+  if (IsNoFolder(destination))
+    return CFolderWalker::Walk(source, [](const Entry&) { return Step::Stop; }) ? 1 : 0;
+  return CopyTree(source, CFolderWalker::TrimSeparators(destination), overwrite);
 }
 
 int MoveFileAfterReboot(const wchar_t* source, const wchar_t* destination) {

@@ -10,6 +10,7 @@
 //   --throw-on-step     the first step post throws (an exception the worker does not expect)
 //   --gone              the window is destroyed before the (single, supervised here) run
 //   --module-path <p>   GetModuleFileNameW reports p for this executable
+//   --stack-left <n>    each run's work has only about n bytes of stack below it
 #include <windows.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "app/CClearCacheThread.h"
+#include "tests/common/StackLeft.h"
 #include "tests/common/module_path_override.h"
 
 namespace {
@@ -30,11 +32,19 @@ int g_finishes = 0;
 std::atomic<long> g_posts{0};
 bool g_thrown = false;
 std::wstring g_resultFile;
+size_t g_stackLeft = 0;
 
 class ProbeThread : public CClearCacheThread {
  public:
   using CClearCacheThread::CClearCacheThread;
   ~ProbeThread() override { ++g_deleted; }
+
+  void Run() override {
+    if (g_stackLeft)
+      testsupport::CallWithStackLeft(g_stackLeft, [this] { CClearCacheThread::Run(); });
+    else
+      CClearCacheThread::Run();
+  }
 };
 
 BOOL WINAPI RefuseEveryFirstTry(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -101,6 +111,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!std::wcscmp(argv[i], L"--repost")) CClearCacheThread::s_postMessage = &RefuseEveryFirstTry;
     if (!std::wcscmp(argv[i], L"--throw-on-step")) CClearCacheThread::s_postMessage = &ThrowOnFirstStep;
     if (!std::wcscmp(argv[i], L"--gone")) gone = true;
+    if (!std::wcscmp(argv[i], L"--stack-left") && i + 1 < argc) g_stackLeft = std::wcstoul(argv[++i], nullptr, 10);
     if (!std::wcscmp(argv[i], L"--module-path") && i + 1 < argc)
       modulePath = std::make_unique<testsupport::ModulePathOverride>(argv[++i]);
   }

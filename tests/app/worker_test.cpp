@@ -254,6 +254,25 @@ TEST_F(WorkerTest, DeepFilesAreCountedAndDeletedLikeTheRest) {
   EXPECT_TRUE(Exists(folder));
 }
 
+// A tree far deeper than a walk that recursed once per level could take: the walks run
+// with only 256 KiB of stack left (Wine gives every thread at least 1 MiB, and a tree as
+// deep as the host allows takes minutes to walk there), which such a walk would overflow
+// many times over, and end with every message and every file gone.
+TEST_F(WorkerTest, DeepTreeIsCountedAndDeletedWithLittleStack) {
+  const int depth = 600;
+  ASSERT_EQ(depth, testsupport::MakeChain(m_cache, depth));
+  std::vector<std::wstring> files;
+  for (int level = 0; level <= depth; level += 150) files.push_back(testsupport::ChainFolder(m_cache, level) + L"\\f");
+  for (const std::wstring& file : files) MakeFile(file);
+  Result result = RunWorker(L"--stack-left 262144");
+  std::string expected = "T" + std::to_string(files.size());
+  for (size_t i = 0; i < files.size(); ++i) expected += " S";
+  EXPECT_EQ(expected + " F", result.sequence);
+  EXPECT_TRUE(result.done);
+  for (const std::wstring& file : files) EXPECT_FALSE(Exists(file)) << file.size();
+  EXPECT_TRUE(testsupport::IsFolder(testsupport::ChainFolder(m_cache, depth)));
+}
+
 // On Windows a post to a full queue (10,000 messages) fails: the worker posts again
 // while the window exists, so every message arrives exactly once.
 TEST_F(WorkerTest, RefusedPostsArePostedAgain) {

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "tests/common/TestFiles.h"
+
 namespace testsupport {
 
 using UnixNameFunc = char*(CDECL*)(const wchar_t*);
@@ -76,48 +78,128 @@ inline void RemoveHostLink(const std::wstring& link) {
     WaitForAttributes(link, false);
 }
 
-// A drive letter of the test's own whose root is the given (fresh, temporary) folder: a
-// link in the prefix's dosdevices folder, made by the host and removed again. mapped()
-// only once a marker file made through the folder's own path shows through the letter.
-class HostDrive {
- public:
-  explicit HostDrive(const std::wstring& folder) {
-    const std::string drives = HostPath(L"C:\\");  // ".../dosdevices/c:/"
-    const size_t cut = drives.rfind("/c:");
-    const std::string target = HostPath(folder);
-    if (cut == std::string::npos || target.empty()) return;
-    const DWORD used = ::GetLogicalDrives();
-    for (wchar_t letter = L'W'; letter >= L'R' && m_link.empty(); --letter) {
-      if (used & (1u << (letter - L'A'))) continue;
-      m_root = std::wstring(1, letter) + L":\\";
-      m_link = drives.substr(0, cut + 1) + static_cast<char>(letter - L'A' + 'a') + ":";
-    }
-    if (m_link.empty()) return;
-    const std::wstring marker = folder + L"\\host-drive-marker";
-    HANDLE file = ::CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    ::CloseHandle(file);
-    if (StartHostProgram(L"Z:\\bin\\ln", "/bin/ln -s \"" + target + "\" \"" + m_link + "\"") &&
-        WaitForAttributes(m_root + L"host-drive-marker", true)) {
-      m_mapped = ::DeleteFileW((m_root + L"host-drive-marker").c_str()) &&
-                 ::GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES;
-    }
-  }
-  ~HostDrive() {
-    if (m_link.empty()) return;
-    StartHostProgram(L"Z:\\bin\\rm", "/bin/rm -f \"" + m_link + "\"");
-    WaitForAttributes(m_root, false);
-  }
-  HostDrive(const HostDrive&) = delete;
-  HostDrive& operator=(const HostDrive&) = delete;
+// The host folder of the prefix's device links (drive letters and "unc"); empty when
+// not running under Wine.
+inline std::string DosDevicesFolder() {
+  if (!WineUnixName()) return std::string();
+  wchar_t prefix[4096] = {};
+  const DWORD length = ::GetEnvironmentVariableW(L"WINEPREFIX", prefix, 4096);
+  if (length == 0 || length >= 4096) return std::string();
+  char narrow[8192] = {};
+  if (!::WideCharToMultiByte(CP_UTF8, 0, prefix, -1, narrow, sizeof(narrow), nullptr, nullptr)) return std::string();
+  return std::string(narrow) + "/dosdevices";
+}
 
-  bool mapped() const { return m_mapped; }
-  const std::wstring& root() const { return m_root; }  // "W:\"
+// Runs one host shell command line (single quotes only) and waits until the given path
+// shows present or absent.
+inline bool HostCommand(const std::string& command, const std::wstring& watched, bool present) {
+  return StartHostProgram(L"Z:\\bin\\sh", "/bin/sh -c \"" + command + "\"") && WaitForAttributes(watched, present);
+}
+
+// A place that a test reaches through a name of its own (a drive letter or a share)
+// leading to a temporary folder. Verify() proves it before any call that may write or
+// delete: a marker file made through the folder's own path must show through the name.
+class MappedPlace {
+ public:
+  MappedPlace(const MappedPlace&) = delete;
+  MappedPlace& operator=(const MappedPlace&) = delete;
+
+  bool Verify() const {
+    if (m_name.empty()) return false;
+    static LONG counter = 0;
+    const std::wstring marker = L"mapping_marker_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+                                std::to_wstring(::InterlockedIncrement(&counter));
+    WriteBytes(m_target + L"\\" + marker, "marker");
+    const std::wstring through = m_name + L"\\" + marker;
+    const bool seen = ReadBytes(through) == "marker";
+    ::DeleteFileW((m_target + L"\\" + marker).c_str());
+    return seen && !Exists(through);
+  }
+
+ protected:
+  explicit MappedPlace(const std::wstring& target) : m_target(target) {}
+
+  std::wstring m_target;
+  std::wstring m_name;  // set only once the mapping is proved
+};
+
+// A drive letter of the test's own leading to target ("M:" ... "Y:", never Z:, which is
+// the host's root under Wine).
+class MappedDrive : public MappedPlace {
+ public:
+  explicit MappedDrive(const std::wstring& target) : MappedPlace(target) {
+    const std::string devices = DosDevicesFolder();
+    const std::string targetUnix = HostPath(target);
+    const bool wine = WineUnixName() != nullptr;
+    if (wine && (devices.empty() || targetUnix.empty())) return;
+    for (wchar_t letter = L'M' + static_cast<wchar_t>(::GetCurrentProcessId() % 13), tries = 0; tries < 13;
+         ++tries, letter = letter == L'Y' ? L'M' : letter + 1) {
+      const std::wstring drive{letter, L':'};
+      if (::GetDriveTypeW((drive + L"\\").c_str()) != DRIVE_NO_ROOT_DIR) continue;
+      const std::string link = devices + "/" + static_cast<char>(letter - L'A' + 'a') + ":";
+      bool made = false;
+      if (wine) {
+        made = HostCommand("ln -s '" + targetUnix + "' '" + link + "'", drive + L"\\", true);
+      } else {
+        made = ::DefineDosDeviceW(0, drive.c_str(), target.c_str()) != 0;
+      }
+      m_name = drive;
+      if (made && Verify()) {
+        m_link = link;
+        return;
+      }
+      m_name.clear();
+    }
+  }
+  ~MappedDrive() {
+    if (m_name.empty()) return;
+    if (WineUnixName())
+      HostCommand("rm -f '" + m_link + "'", m_name + L"\\", false);
+    else
+      ::DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, m_name.c_str(), m_target.c_str());
+  }
+
+  // "X:", or empty when no letter could be mapped and proved.
+  const std::wstring& Drive() const { return m_name; }
 
  private:
   std::string m_link;
-  std::wstring m_root;
-  bool m_mapped = false;
+};
+
+// A share of the test's own, "\\<server>\share", leading to target: under Wine a link in
+// the prefix's "unc" folder. Empty Share() when it cannot be made (or not under Wine).
+class MappedShare : public MappedPlace {
+ public:
+  explicit MappedShare(const std::wstring& target) : MappedPlace(target) {
+    const std::string devices = DosDevicesFolder();
+    const std::string targetUnix = HostPath(target);
+    if (devices.empty() || targetUnix.empty()) return;
+    static LONG counter = 0;
+    m_server = L"walkshare" + std::to_wstring(::GetCurrentProcessId()) + L"x" +
+               std::to_wstring(::InterlockedIncrement(&counter));
+    m_serverFolder = devices + "/unc/" + std::string(m_server.begin(), m_server.end());
+    const std::wstring share = L"\\\\" + m_server + L"\\share";
+    if (!HostCommand("mkdir -p '" + m_serverFolder + "' && ln -s '" + targetUnix + "' '" + m_serverFolder + "/share'",
+                     share + L"\\", true))
+      return;
+    m_made = true;
+    m_name = share;
+    if (!Verify()) m_name.clear();
+  }
+  ~MappedShare() {
+    if (m_made)
+      HostCommand("rm -f '" + m_serverFolder + "/share' && rmdir '" + m_serverFolder + "'", L"\\\\" + m_server + L"\\share\\",
+                  false);
+  }
+
+  // "\\<server>\share", or empty.
+  const std::wstring& Share() const { return m_name; }
+  const std::wstring& Server() const { return m_server; }
+
+ private:
+  std::wstring m_server;
+  std::string m_serverFolder;
+  bool m_made = false;
 };
 
 }  // namespace testsupport

@@ -107,6 +107,49 @@ inline void RemoveTree(const std::wstring& folder) {
   RemoveDirectoryW(base.c_str());
 }
 
+// top: a (10 bytes), sub\b (20), sub\deeper\c (30).
+inline void MakeSmallTree(const std::wstring& top) {
+  MakeDir(top);
+  MakeDir(top + L"\\sub");
+  MakeDir(top + L"\\sub\\deeper");
+  WriteBytes(top + L"\\a", std::string(10, 'a'));
+  WriteBytes(top + L"\\sub\\b", std::string(20, 'b'));
+  WriteBytes(top + L"\\sub\\deeper\\c", std::string(30, 'c'));
+}
+
+// Names in the order in which the file system lists the folder, without "." and "..".
+inline std::vector<std::wstring> Listing(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  UniqueFind find(FindFirstFileW((LongForm(folder) + L"\\*.*").c_str(), &data));
+  if (!find) return names;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(find.get(), &data));
+  return names;
+}
+
+// The folder `levels` one-letter folders ("d") below top.
+inline std::wstring ChainFolder(const std::wstring& top, int levels) {
+  std::wstring path = top;
+  path.reserve(top.size() + 2 * static_cast<size_t>(levels));
+  for (int level = 0; level < levels; ++level) path += L"\\d";
+  return path;
+}
+
+// Makes the chain of one-letter folders below top, as deep as asked or as the system
+// lets it go; the number of levels made.
+inline int MakeChain(const std::wstring& top, int levels) {
+  std::wstring path = top;
+  int made = 0;
+  for (; made < levels; ++made) {
+    path += L"\\d";
+    if (!CreateDirectoryW(LongForm(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return made;
+}
+
 // A fresh folder under %TEMP%, removed with everything in it at the end of the scope.
 class TempDir {
  public:

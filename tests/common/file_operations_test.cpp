@@ -17,6 +17,7 @@ using testsupport::MakeFolderLink;
 using testsupport::RemoveHostLink;
 using testsupport::IsFile;
 using testsupport::IsFolder;
+using testsupport::Listing;
 using testsupport::LongForm;
 using testsupport::MakeDir;
 using testsupport::MakeSizedFile;
@@ -25,20 +26,6 @@ using testsupport::RemoveTree;
 using testsupport::WriteBytes;
 
 // ---- Fixture helpers ----------------------------------------------------------------
-
-// Names in the order in which the file system lists the folder.
-std::vector<std::wstring> Listing(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileW((folder + L"\\*.*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (::FindNextFileW(find, &data));
-  ::FindClose(find);
-  return names;
-}
 
 // Removes every link of a test tree first, while their targets still exist.
 void RemoveLinks(const std::wstring& folder) {
@@ -70,15 +57,10 @@ class FileOpsTest : public ::testing::Test {
 
   std::wstring At(const std::wstring& relative) const { return m_root + L"\\" + relative; }
 
-  // root\<name>: a(10 bytes), sub\b(20), sub\deeper\c(30)
+  // root\<name>: the small tree.
   std::wstring MakeSmallTree(const std::wstring& name) {
     const std::wstring top = At(name);
-    MakeDir(top);
-    MakeDir(top + L"\\sub");
-    MakeDir(top + L"\\sub\\deeper");
-    WriteBytes(top + L"\\a", std::string(10, 'a'));
-    WriteBytes(top + L"\\sub\\b", std::string(20, 'b'));
-    WriteBytes(top + L"\\sub\\deeper\\c", std::string(30, 'c'));
+    testsupport::MakeSmallTree(top);
     return top;
   }
 
@@ -438,7 +420,9 @@ TEST_F(FileOpsTest, CopyDirectoryOverwriteRules) {
   EXPECT_EQ(FileOps::CopyDirectory(tree.c_str(), At(L"nowhere").c_str(), 1), 1);
   EXPECT_FALSE(Exists(At(L"nowhere")));
   EXPECT_EQ(FileOps::CopyDirectory(At(L"missing").c_str(), At(L"fresh").c_str(), 1), 0);
-  EXPECT_EQ(FileOps::CopyDirectory(tree.c_str(), L"", 1), 0);  // not into the drive's root
+  // No destination: nothing is written (an empty text would name the drive's root), and
+  // the source, which can be listed, gives 1.
+  EXPECT_EQ(FileOps::CopyDirectory(tree.c_str(), L"", 1), 1);
 }
 
 TEST_F(FileOpsTest, WalksKeepOutOfADestinationInsideTheSource) {

@@ -652,7 +652,8 @@ class BrokenSpecialFolder {
     }
     m_old.resize(size);
     ::RegQueryValueExW(m_key.get(), name, nullptr, &m_type, m_old.data(), &size);
-    const wchar_t missing[] = L"Q:\\no such drive\\folder";
+    // Below the letters that the tests map drives to (M: to Y:).
+    const wchar_t missing[] = L"L:\\no such drive\\folder";
     m_broken = ::RegSetValueExW(m_key.get(), name, 0, REG_SZ,
                                 reinterpret_cast<const BYTE*>(missing),
                                 sizeof(missing)) == ERROR_SUCCESS;
@@ -706,15 +707,16 @@ TEST_F(ShortcutTest, FoldersThatCannotBeFoundAreLeftOut) {
   // drive of the test's own, whose root is a fresh folder, holds the decoys.
   const std::wstring driveFolder = root + L"\\drive";
   ASSERT_TRUE(::CreateDirectoryW(driveFolder.c_str(), nullptr));
-  testsupport::HostDrive drive(driveFolder);
-  ASSERT_TRUE(drive.mapped());
-  CurrentFolder current(drive.root());
+  testsupport::MappedDrive drive(driveFolder);
+  ASSERT_FALSE(drive.Drive().empty());
+  const std::wstring driveRootText = drive.Drive() + L"\\";
+  CurrentFolder current(driveRootText);
   ASSERT_TRUE(current.changed());
   wchar_t driveRoot[MAX_PATH] = {};
   ::GetFullPathNameW(L"\\", MAX_PATH, driveRoot, nullptr);
-  ASSERT_EQ(drive.root(), std::wstring(driveRoot));
-  const std::wstring rootLink = drive.root() + L"MVX Play Deck.lnk";
-  const std::wstring rootFolder = drive.root() + L"MVXGames";
+  ASSERT_EQ(driveRootText, std::wstring(driveRoot));
+  const std::wstring rootLink = driveRootText + L"MVX Play Deck.lnk";
+  const std::wstring rootFolder = driveRootText + L"MVXGames";
   const std::wstring decoys[] = {rootLink, rootFolder + L"\\MVX Play Deck.lnk",
                                  rootFolder + L"\\Uninstall.lnk", rootFolder + L"\\kept.txt"};
   auto plantDecoys = [&] {
