@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs CTest in a build folder with one wineserver kept alive for the whole run
 # (a test program then starts in about 0.1 s). Called under xvfb-run by test.sh.
+# The tests and their wineserver run confined to the build folder (see wine_confine).
 set -euo pipefail
-build=$(cd "$1" && pwd); shift
-source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
+build=$(cd "$1" && pwd -P); shift
+scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$scripts/wine-env.sh"
+wine_confine "$build" bash "$scripts/run-ctest.sh" "$build" "$@"
 export WINEPREFIX="$build/wineprefix"
 wine_ensure_prefix
 

@@ -65,6 +65,8 @@ fi
 source "$root/scripts/wine-env.sh"
 export WINEPREFIX="$build/x86_64/wineprefix"
 wine_ensure_prefix
+# The prefix reaches the build folder only: start in it.
+cd "$(dirname "$exe")"
 
 if [ -n "${DISPLAY:-}" ]; then
   echo "run: starting the utility on $DISPLAY"
@@ -74,5 +76,5 @@ fi
 
 shot="$build/screenshot.png"
 echo "run: no display, running on a virtual one"
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --virtual-display "$exe" "$cache" "$shot"
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/scripts/run.sh" --virtual-display "$exe" "$cache" "$shot"
 echo "run: screenshot $shot"

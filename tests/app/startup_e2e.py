@@ -51,6 +51,24 @@ def env():
     return e
 
 
+def windows_path(path):
+    """The name under which Wine's programs see a host path: the prefix's drive whose
+    folder holds it (the prefix has no drive to the host's "/")."""
+    real = os.path.realpath(path)
+    devices = os.path.join(os.environ["WINEPREFIX"], "dosdevices")
+    best = None
+    for entry in os.listdir(devices):
+        if len(entry) != 2 or entry[1] != ":":
+            continue
+        root = os.path.realpath(os.path.join(devices, entry))
+        if (real == root or real.startswith(root.rstrip("/") + "/")) and (not best or len(root) > len(best[1])):
+            best = (entry.upper(), root)
+    if not best:
+        raise RuntimeError(f"no drive of the Wine prefix holds {path}")
+    relative = os.path.relpath(real, best[1])
+    return best[0] + "\\" + ("" if relative == "." else relative.replace("/", "\\"))
+
+
 def run_wine(args, timeout=60):
     # wine-run.sh hands the program's output over once it has ended.
     r = subprocess.run([WINE_RUN] + args, env=env(), stdout=subprocess.PIPE,
@@ -65,7 +83,7 @@ def xdotool(*args):
 
 def silent_without_tail():
     for label, tail in [("no argument", None), ("blanks only", "  \t  ")]:
-        args = [PROBE, "launch", EXE] + ([tail] if tail is not None else [])
+        args = [PROBE, "launch", windows_path(EXE)] + ([tail] if tail is not None else [])
         rc, out = run_wine(args)
         check(rc == 0 and out == "window=0 exit=0",
               f"{label}: exits 0 without a window ({out!r})")
@@ -255,7 +273,7 @@ def missing_resources():
             if not hide_resource(exe, type_name, number):
                 check(False, f"{label}: resource {number} found in the copy")
                 continue
-            rc, out = run_wine([PROBE, "launch", exe, " x"])
+            rc, out = run_wine([PROBE, "launch", windows_path(exe), " x"])
             if expected is not None:
                 check(rc == 0 and out == expected, f"{label}: exits 0 without a window ({out!r})")
             else:

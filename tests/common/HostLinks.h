@@ -2,6 +2,8 @@
 // Test support: symbolic links made by the host system. Wine 8's CreateSymbolicLinkW
 // reports success without making a link, so under Wine the tests run the host's ln;
 // Wine shows a host link to a folder as a folder with the reparse-point attribute.
+// The test prefix has no drive to the host's "/": its host programs are copies in
+// C:\host-tools (made with the prefix, see scripts/wine-env.sh).
 
 #include <windows.h>
 
@@ -28,15 +30,18 @@ inline std::string HostPath(const std::wstring& path) {
   return result;
 }
 
-// Starts a host program (Wine runs it outside Windows); it gives no handle to wait on,
-// so the caller watches for the program's effect.
-inline bool StartHostProgram(const wchar_t* program, const std::string& commandLine) {
+// Starts a host program of the prefix's C:\host-tools (ln, rm or sh; Wine runs it outside
+// Windows) with the arguments; it gives no handle to wait on, so the caller watches for
+// the program's effect.
+inline bool StartHostProgram(const std::string& program, const std::string& arguments) {
+  const std::wstring path = L"C:\\host-tools\\" + std::wstring(program.begin(), program.end());
   // Wine hands the command line to the host program split by Windows rules.
+  const std::string commandLine = program + " " + arguments;
   std::wstring wide(commandLine.begin(), commandLine.end());
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
-  if (!::CreateProcessW(program, &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+  if (!::CreateProcessW(path.c_str(), &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     return false;
   if (process.hThread) ::CloseHandle(process.hThread);
   if (process.hProcess) ::CloseHandle(process.hProcess);
@@ -58,7 +63,7 @@ inline bool MakeHostLink(const std::wstring& link, const std::wstring& target, b
     return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) != 0;
   const std::string linkUnix = HostPath(link), targetUnix = HostPath(target);
   if (linkUnix.empty() || targetUnix.empty()) return false;
-  if (!StartHostProgram(L"Z:\\bin\\ln", "/bin/ln -s \"" + targetUnix + "\" \"" + linkUnix + "\"")) return false;
+  if (!StartHostProgram("ln", "-s \"" + targetUnix + "\" \"" + linkUnix + "\"")) return false;
   return WaitForAttributes(link, true);
 }
 
@@ -74,7 +79,7 @@ inline bool MakeFolderLink(const std::wstring& link, const std::wstring& target)
 inline void RemoveHostLink(const std::wstring& link) {
   if (::GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) return;
   const std::string linkUnix = HostPath(link);
-  if (!linkUnix.empty() && StartHostProgram(L"Z:\\bin\\rm", "/bin/rm -f \"" + linkUnix + "\""))
+  if (!linkUnix.empty() && StartHostProgram("rm", "-f \"" + linkUnix + "\""))
     WaitForAttributes(link, false);
 }
 
@@ -93,7 +98,7 @@ inline std::string DosDevicesFolder() {
 // Runs one host shell command line (single quotes only) and waits until the given path
 // shows present or absent.
 inline bool HostCommand(const std::string& command, const std::wstring& watched, bool present) {
-  return StartHostProgram(L"Z:\\bin\\sh", "/bin/sh -c \"" + command + "\"") && WaitForAttributes(watched, present);
+  return StartHostProgram("sh", "-c \"" + command + "\"") && WaitForAttributes(watched, present);
 }
 
 // A place that a test reaches through a name of its own (a drive letter or a share)
@@ -123,8 +128,7 @@ class MappedPlace {
   std::wstring m_name;  // set only once the mapping is proved
 };
 
-// A drive letter of the test's own leading to target ("M:" ... "Y:", never Z:, which is
-// the host's root under Wine).
+// A drive letter of the test's own leading to target ("M:" ... "Y:").
 class MappedDrive : public MappedPlace {
  public:
   explicit MappedDrive(const std::wstring& target) : MappedPlace(target) {

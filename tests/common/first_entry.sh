@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The first entry of a process snapshot is terminated like any other. Under Wine the
 # first entry is the oldest process of the server, so the case needs a server whose
-# first process is ours: a prefix of its own that shares the test prefix's drive C and
-# registry files (a copy), ended with everything in it afterwards.
+# first process is ours: a prefix of its own that shares the test prefix's drive C, its
+# drive of the build tree and its registry files (a copy), ended with everything in it
+# afterwards. Like the test prefix, it has no drive leading out of the build tree.
 #   first_entry.sh <first_entry_probe.exe> <scratch folder>
 set -uo pipefail
 probe=$1 scratch=$2
@@ -16,8 +17,11 @@ rm -rf "$scratch"
 mkdir -p "$scratch/prefix/dosdevices"
 ln -s "$shared/drive_c" "$scratch/prefix/drive_c"
 ln -s ../drive_c "$scratch/prefix/dosdevices/c:"
-ln -s / "$scratch/prefix/dosdevices/z:"
-# Without the time stamp Wine would update the prefix, writing into the shared drive C.
+build_tree=$(readlink "$shared/dosdevices/$WINE_BUILD_DRIVE")
+[ -n "$build_tree" ] || { echo "the test prefix has no drive of the build tree"; exit 2; }
+ln -s "$build_tree" "$scratch/prefix/dosdevices/$WINE_BUILD_DRIVE"
+# Without the time stamp ("disable") Wine would update the prefix, writing into the
+# shared drive C.
 cp "$shared"/*.reg "$shared/.update-timestamp" "$scratch/prefix/"
 cp "$probe" "$scratch/MVXClient.exe"
 cp "$probe" "$scratch/FirstEntryCheck.exe"
