@@ -19,6 +19,7 @@ using testsupport::MakeFolderLink;
 using testsupport::MakeHostLink;
 using testsupport::MakeDir;
 using testsupport::MakeFile;
+using testsupport::RemoveHostLink;
 using testsupport::TempDir;
 
 namespace {
@@ -37,6 +38,13 @@ class WorkerTest : public ::testing::Test {
   void SetUp() override {
     testsupport::CopyHelper(L"worker_probe.exe", m_probe);
     MakeDir(m_cache);
+  }
+
+  // The links go first: the removal of the temporary folder cannot remove host links
+  // under Wine, and would leave them behind dangling.
+  void TearDown() override {
+    RemoveHostLink(m_folderLink);
+    RemoveHostLink(m_fileLink);
   }
 
   Result RunWorker(const std::wstring& arguments = L"") {
@@ -85,6 +93,8 @@ class WorkerTest : public ::testing::Test {
   TempDir m_dir{L"h1work"};
   const std::wstring m_probe = m_dir / L"ClearProbe.exe";
   const std::wstring m_cache = m_dir / L"Cache";
+  const std::wstring m_folderLink = m_cache + L"\\folderlink";
+  const std::wstring m_fileLink = m_cache + L"\\filelink.txt";
 };
 
 }  // namespace
@@ -212,15 +222,15 @@ TEST_F(WorkerTest, FolderLinkLeadingOutOfTheCacheIsNotEntered) {
   MakeFile(outside + L"\\keep.txt");
   MakeFile(outside + L"\\deeper\\keep.txt");
   MakeFile(m_cache + L"\\own.bin");
-  ASSERT_TRUE(MakeFolderLink(m_cache + L"\\folderlink", outside));
-  const DWORD attributes = GetFileAttributesW((m_cache + L"\\folderlink").c_str());
+  ASSERT_TRUE(MakeFolderLink(m_folderLink, outside));
+  const DWORD attributes = GetFileAttributesW(m_folderLink.c_str());
   ASSERT_EQ(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT,
             attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 
   Result result = RunWorker();
   EXPECT_EQ("T1 S F", result.sequence);
   EXPECT_FALSE(Exists(m_cache + L"\\own.bin"));
-  EXPECT_TRUE(Exists(m_cache + L"\\folderlink"));
+  EXPECT_TRUE(Exists(m_folderLink));
   for (const wchar_t* name : {L"keep.txt", L"deeper\\keep.txt"}) EXPECT_TRUE(Exists(outside + L"\\" + name)) << name;
 }
 
@@ -228,13 +238,13 @@ TEST_F(WorkerTest, FolderLinkLeadingOutOfTheCacheIsNotEntered) {
 TEST_F(WorkerTest, FileLinkIsDeletedAsTheLink) {
   const std::wstring target = m_dir / L"target.txt";
   MakeFile(target);
-  ASSERT_TRUE(MakeHostLink(m_cache + L"\\filelink.txt", target, false));
+  ASSERT_TRUE(MakeHostLink(m_fileLink, target, false));
   // Wine shows a host link to a file as the file itself, and deletes through it.
-  if (!(GetFileAttributesW((m_cache + L"\\filelink.txt").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
+  if (!(GetFileAttributesW(m_fileLink.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
     GTEST_SKIP() << "this system does not show file links as reparse points";
   Result result = RunWorker();
   EXPECT_EQ("T1 S F", result.sequence);
-  EXPECT_FALSE(Exists(m_cache + L"\\filelink.txt"));
+  EXPECT_FALSE(Exists(m_fileLink));
   EXPECT_TRUE(Exists(target));
 }
 

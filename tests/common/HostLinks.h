@@ -56,6 +56,12 @@ inline bool WaitForAttributes(const std::wstring& path, bool present) {
   return false;
 }
 
+// Whether the folder lists the entry: also a link whose target is gone.
+inline bool Listed(const std::wstring& path) {
+  WIN32_FIND_DATAW data;
+  return static_cast<bool>(UniqueFind(::FindFirstFileW(path.c_str(), &data)));
+}
+
 // A symbolic link at link leading to target: made by the host under Wine, by
 // CreateSymbolicLinkW elsewhere. True once the link exists.
 inline bool MakeHostLink(const std::wstring& link, const std::wstring& target, bool folder = true) {
@@ -75,12 +81,13 @@ inline bool MakeFolderLink(const std::wstring& link, const std::wstring& target)
          (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Wine 8 removes a host link neither with RemoveDirectoryW nor with DeleteFileW.
+// Wine 8 removes a host link neither with RemoveDirectoryW nor with DeleteFileW. A link
+// whose target is gone is removed too.
 inline void RemoveHostLink(const std::wstring& link) {
-  if (::GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  if (!MayDeleteIn(link, "RemoveHostLink") || !Listed(link)) return;
   const std::string linkUnix = HostPath(link);
-  if (!linkUnix.empty() && StartHostProgram("rm", "-f \"" + linkUnix + "\""))
-    WaitForAttributes(link, false);
+  if (linkUnix.empty() || !StartHostProgram("rm", "-f \"" + linkUnix + "\"")) return;
+  for (int i = 0; i < 500 && Listed(link); ++i) ::Sleep(10);
 }
 
 // The host folder of the prefix's device links (drive letters and "unc"); empty when

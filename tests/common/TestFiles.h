@@ -84,8 +84,28 @@ inline void MakeSizedFile(const std::wstring& path, long long size) {
   ASSERT_TRUE(SetEndOfFile(file.get()));
 }
 
-// Removes a tree, clearing read-only bits; never follows folder links.
-inline void RemoveTree(const std::wstring& folder) {
+namespace detail {
+
+inline bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The number of names in path from start on, "." dropped and ".." taking one back.
+inline size_t CountNames(const std::wstring& path, size_t start) {
+  std::vector<std::wstring> names;
+  while (start < path.size()) {
+    size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    const std::wstring name = path.substr(start, end - start);
+    if (name == L"..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != L".") {
+      names.push_back(name);
+    }
+    start = end + 1;
+  }
+  return names.size();
+}
+
+inline void RemoveTreeBelow(const std::wstring& folder) {
   const std::wstring base = LongForm(folder);
   WIN32_FIND_DATAW data;
   UniqueFind find(FindFirstFileW((base + L"\\*").c_str(), &data));
@@ -96,7 +116,7 @@ inline void RemoveTree(const std::wstring& folder) {
       std::wstring path = LongForm(folder + L"\\" + name);
       SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
       if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        RemoveTree(folder + L"\\" + name);
+        RemoveTreeBelow(folder + L"\\" + name);
       else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         RemoveDirectoryW(path.c_str());
       else
@@ -105,6 +125,44 @@ inline void RemoveTree(const std::wstring& folder) {
   }
   find.reset();
   RemoveDirectoryW(base.c_str());
+}
+
+}  // namespace detail
+
+// Whether a folder text is one that the deleting helpers refuse, as the product's deleting
+// walks do: empty, or naming a drive's or a share's root in any spelling ("\", "X:",
+// "X:\a\..", "\\server\share", "\\?\X:\"), or without an absolute form. A helper
+// given one reports a test failure instead of acting.
+inline bool IsRefusedFolder(const std::wstring& folder) {
+  using detail::CountNames;
+  using detail::IsSeparator;
+  if (folder.empty()) return true;
+  // The system does not canonicalise "\\?\" and "\\.\" paths: their names are read here.
+  if (folder.size() >= 4 && IsSeparator(folder[0]) && IsSeparator(folder[1]) && (folder[2] == L'?' || folder[2] == L'.') &&
+      IsSeparator(folder[3])) {
+    const bool unc = folder.size() >= 8 && _wcsnicmp(folder.c_str() + 4, L"UNC", 3) == 0 && IsSeparator(folder[7]);
+    return unc ? CountNames(folder, 8) <= 2 : CountNames(folder, 4) <= 1;
+  }
+  // The folder whose entries a listing of folder\* gives, made absolute.
+  const std::wstring listed = folder + L"\\.";
+  std::wstring full(GetFullPathNameW(listed.c_str(), 0, nullptr, nullptr), L'\0');
+  if (full.empty()) return true;
+  full.resize(GetFullPathNameW(listed.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr));
+  if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) return CountNames(full, 2) <= 2;
+  if (full.size() >= 2 && full[1] == L':') return CountNames(full, 2) == 0;
+  return true;
+}
+
+// Reports a refused folder text as a test failure; true when the helper may go on.
+inline bool MayDeleteIn(const std::wstring& folder, const char* helper) {
+  if (!IsRefusedFolder(folder)) return true;
+  ADD_FAILURE() << helper << " refused the folder \"" << folder << "\": empty or a root";
+  return false;
+}
+
+// Removes a tree, clearing read-only bits; never follows folder links.
+inline void RemoveTree(const std::wstring& folder) {
+  if (MayDeleteIn(folder, "RemoveTree")) detail::RemoveTreeBelow(folder);
 }
 
 // top: a (10 bytes), sub\b (20), sub\deeper\c (30).
@@ -150,19 +208,43 @@ inline int MakeChain(const std::wstring& top, int levels) {
   return made;
 }
 
+// Makes a folder the current one for the scope and puts the earlier one back.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::wstring& folder) {
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, m_previous);
+    m_set = length > 0 && length <= MAX_PATH && SetCurrentDirectoryW(folder.c_str());
+  }
+  ~WorkingFolder() {
+    if (m_set) SetCurrentDirectoryW(m_previous);
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+  bool Set() const { return m_set; }
+
+ private:
+  wchar_t m_previous[MAX_PATH + 1] = {};
+  bool m_set = false;
+};
+
 // A fresh folder under %TEMP%, removed with everything in it at the end of the scope.
 class TempDir {
  public:
   explicit TempDir(const wchar_t* tag) {
     static LONG counter = 0;
     wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
+    if (!GetTempPathW(MAX_PATH, temp)) {
+      ADD_FAILURE() << "no temporary folder";
+      return;
+    }
     m_path = std::wstring(temp) + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
              std::to_wstring(InterlockedIncrement(&counter));
     RemoveTree(m_path);
     CreateDirectoryW(m_path.c_str(), nullptr);
   }
-  ~TempDir() { RemoveTree(m_path); }
+  ~TempDir() {
+    if (!m_path.empty()) RemoveTree(m_path);
+  }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::wstring& Path() const { return m_path; }

@@ -1,8 +1,10 @@
 #include <windows.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ using testsupport::WriteBytes;
 
 // Removes every link of a test tree first, while their targets still exist.
 void RemoveLinks(const std::wstring& folder) {
+  if (!testsupport::MayDeleteIn(folder, "RemoveLinks")) return;
   for (const std::wstring& name : Listing(folder)) {
     const std::wstring path = folder + L"\\" + name;
     DWORD a = ::GetFileAttributesW(LongForm(path).c_str());
@@ -177,9 +180,8 @@ TEST_F(FileOpsTest, FileTypeNameCopiesAsWcsncpy) {
 
 TEST_F(FileOpsTest, MakeSureDirExistCases) {
   WriteBytes(At(L"afile"), "x");
-  wchar_t previous[MAX_PATH + 1] = {};
-  ::GetCurrentDirectoryW(MAX_PATH, previous);
-  ASSERT_TRUE(::SetCurrentDirectoryW(m_root.c_str()));
+  const testsupport::WorkingFolder working(m_root);
+  ASSERT_TRUE(working.Set());
   std::wstring longPath = m_root;
   for (int i = 0; i < 6; ++i) longPath += L"\\" + std::wstring(200, static_cast<wchar_t>(L'p' + i));
   struct Case {
@@ -205,7 +207,6 @@ TEST_F(FileOpsTest, MakeSureDirExistCases) {
   EXPECT_EQ(FileOps::MakeSureDirExist(nullptr), 0);
   // Existing folders: still 1.
   EXPECT_EQ(FileOps::MakeSureDirExist(At(L"a\\b\\c.txt").c_str()), 1);
-  ::SetCurrentDirectoryW(previous);
 }
 
 TEST_F(FileOpsTest, MakeDirUnderBothNames) {
@@ -301,11 +302,56 @@ TEST_F(FileOpsTest, DeleteDirectoryStopsInTheFolderOfAFileInUse) {
   EXPECT_FALSE(Exists(tree + L"\\other"));
 }
 
+// The tests' own deleting helpers refuse what the deleting walks refuse, as a test
+// failure: an empty text and every spelling of a drive's or a share's root. The roots are
+// a drive and a share of the test's own leading to a folder with a marker, and the current
+// folder lies on that drive, so that "" and "\" name it too.
+TEST_F(FileOpsTest, TestHelpersRefuseEmptyTextsAndRoots) {
+  const std::wstring place = At(L"place");
+  MakeDir(place);
+  MakeDir(place + L"\\sub");
+  WriteBytes(place + L"\\marker.txt", "marker");
+  const testsupport::MappedDrive drive(place);
+  const testsupport::MappedShare share(place);
+  ASSERT_FALSE(drive.Drive().empty()) << "no drive letter could be made to lead to the test's folder";
+  if (testsupport::WineUnixName()) {
+    ASSERT_FALSE(share.Share().empty()) << "no share could be made to lead to the test's folder";
+  }
+  const testsupport::WorkingFolder working(drive.Drive() + L"\\sub");
+  ASSERT_TRUE(working.Set());
+
+  const std::wstring d = drive.Drive();
+  std::vector<std::wstring> texts = {L"",           L"\\",        L"/",       d,
+                                     d + L"\\",     d + L"/",     d + L"\\sub\\..", L"\\\\?\\" + d + L"\\"};
+  if (!share.Share().empty()) {
+    const std::wstring s = share.Share();
+    for (const std::wstring& text : {s, s + L"\\", s + L"\\sub\\..", L"\\\\?\\UNC" + s.substr(1)}) texts.push_back(text);
+  }
+  const struct {
+    const char* name;
+    std::function<void(const std::wstring&)> call;
+  } helpers[] = {
+      {"RemoveTree", [](const std::wstring& text) { RemoveTree(text); }},
+      {"RemoveLinks", [](const std::wstring& text) { RemoveLinks(text); }},
+      {"RemoveHostLink", [](const std::wstring& text) { RemoveHostLink(text); }},
+  };
+  for (const auto& helper : helpers) {
+    for (const std::wstring& text : texts) {
+      SCOPED_TRACE(std::string(helper.name) + " \"" + std::string(text.begin(), text.end()) + "\"");
+      ASSERT_TRUE(drive.Verify());
+      ASSERT_TRUE(share.Share().empty() || share.Verify());
+      EXPECT_NONFATAL_FAILURE(helper.call(text), "refused");
+      EXPECT_EQ("marker", ReadBytes(place + L"\\marker.txt"));
+      EXPECT_TRUE(IsFolder(place + L"\\sub"));
+    }
+  }
+}
+
 TEST_F(FileOpsTest, LinksToOutsideAreNeverFollowed) {
   const std::wstring tree = MakeSmallTree(L"tree");
   const std::wstring outside = MakeLinkToOutside(tree);
-  if (outside.empty()) GTEST_SKIP() << "no host symbolic links";
-  MakeFolderLink(tree + L"\\sub\\loop", tree);  // a cycle back to the top
+  ASSERT_FALSE(outside.empty()) << "the link helper could not make a folder link";
+  ASSERT_TRUE(MakeFolderLink(tree + L"\\sub\\loop", tree));  // a cycle back to the top
 
   EXPECT_EQ(FileOps::GetDirectorySize(tree.c_str()), 60u);
 
@@ -420,9 +466,17 @@ TEST_F(FileOpsTest, CopyDirectoryOverwriteRules) {
   EXPECT_EQ(FileOps::CopyDirectory(tree.c_str(), At(L"nowhere").c_str(), 1), 1);
   EXPECT_FALSE(Exists(At(L"nowhere")));
   EXPECT_EQ(FileOps::CopyDirectory(At(L"missing").c_str(), At(L"fresh").c_str(), 1), 0);
-  // No destination: nothing is written (an empty text would name the drive's root), and
-  // the source, which can be listed, gives 1.
+  // No destination: nothing is written (an empty text would name the current drive's
+  // root, here a drive of the test's own), and the source, which can be listed, gives 1.
+  const std::wstring driveFolder = At(L"drive");
+  MakeDir(driveFolder);
+  const testsupport::MappedDrive drive(driveFolder);
+  ASSERT_FALSE(drive.Drive().empty()) << "no drive letter could be made to lead to the test's folder";
+  const testsupport::WorkingFolder working(drive.Drive() + L"\\");
+  ASSERT_TRUE(working.Set());
+  ASSERT_TRUE(drive.Verify());
   EXPECT_EQ(FileOps::CopyDirectory(tree.c_str(), L"", 1), 1);
+  EXPECT_TRUE(Listing(driveFolder).empty());
 }
 
 TEST_F(FileOpsTest, WalksKeepOutOfADestinationInsideTheSource) {

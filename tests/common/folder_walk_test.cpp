@@ -35,6 +35,7 @@ using testsupport::ReadBytes;
 using testsupport::RemoveHostLink;
 using testsupport::RemoveTree;
 using testsupport::RunBounded;
+using testsupport::WorkingFolder;
 using testsupport::WriteBytes;
 using Step = CFolderWalker::Step;
 
@@ -43,21 +44,6 @@ std::wstring WithSlashes(std::wstring path) {
     if (c == L'\\') c = L'/';
   return path;
 }
-
-// Sets the working folder for the scope.
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const std::wstring& folder) {
-    ::GetCurrentDirectoryW(MAX_PATH, m_previous);
-    m_set = ::SetCurrentDirectoryW(folder.c_str()) != 0;
-  }
-  ~WorkingFolder() { ::SetCurrentDirectoryW(m_previous); }
-  bool Set() const { return m_set; }
-
- private:
-  wchar_t m_previous[MAX_PATH + 1] = {};
-  bool m_set = false;
-};
 
 class FolderWalkTest : public ::testing::Test {
  protected:
@@ -287,7 +273,7 @@ TEST_F(FolderWalkTest, DestinationInsideTheSourceIsSkippedByAnySpelling) {
   const std::wstring src = At(L"src");
   const std::wstring link = At(L"lnk");
   MakeSmallTree(src);
-  const bool linked = MakeFolderLink(link, src);
+  ASSERT_TRUE(MakeFolderLink(link, src)) << "the link helper could not make a folder link";
   struct Case {
     const char* what;
     std::wstring source, destination;
@@ -302,12 +288,10 @@ TEST_F(FolderWalkTest, DestinationInsideTheSourceIsSkippedByAnySpelling) {
       {"source with a trailing slash", src + L"/", sub, sub, sub + L"\\sub"},
       {"destination deeper, with a trailing backslash", src, xy + L"\\", xy, xy + L"\\x\\y"},
       {"destination through '..'", src, src + L"\\x\\..\\sub", sub, sub + L"\\sub"},
+      {"source through a folder link", link, sub, sub, sub + L"\\sub"},
+      {"destination through a folder link", src, link + L"\\sub", sub, sub + L"\\sub"},
+      {"both through a folder link", link, link + L"\\x\\y", xy, xy + L"\\x\\y"},
   };
-  if (linked) {
-    cases.push_back({"source through a folder link", link, sub, sub, sub + L"\\sub"});
-    cases.push_back({"destination through a folder link", src, link + L"\\sub", sub, sub + L"\\sub"});
-    cases.push_back({"both through a folder link", link, link + L"\\x\\y", xy, xy + L"\\x\\y"});
-  }
   for (const Case& c : cases) {
     for (const bool move : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (move ? ", move" : ", copy"));
@@ -328,7 +312,7 @@ TEST_F(FolderWalkTest, DestinationInsideTheSourceIsSkippedByAnySpelling) {
       EXPECT_EQ(move, !Exists(src + L"\\a"));
     }
   }
-  if (linked) RemoveHostLink(link);
+  RemoveHostLink(link);
 }
 
 // ---- Links --------------------------------------------------------------------------

@@ -98,18 +98,24 @@ struct ProbeResult {
 
 class LanguageInit : public ::testing::Test {
  protected:
+  // The folder member is set, or left empty, before an assertion can end SetUp; the
+  // clean-up leaves an empty one alone.
   void SetUp() override {
     display_ = CurrentDisplayLanguage();
     wchar_t temp[MAX_PATH + 1] = L"";
-    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
     static int counter = 0;
-    base_ = std::wstring(temp) + L"lang_init_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-            std::to_wstring(++counter);
+    if (length > 0)
+      base_ = std::wstring(temp) + L"lang_init_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+              std::to_wstring(++counter);
+    ASSERT_GT(length, 0u);
     RemoveTree(base_);
     ASSERT_TRUE(CreateDirectoryW(base_.c_str(), nullptr));
   }
 
-  void TearDown() override { RemoveTree(base_); }
+  void TearDown() override {
+    if (!base_.empty()) RemoveTree(base_);
+  }
 
   // The display-language rule's pick; skips the case when LC_ALL names no known language.
   bool DisplayChoice(std::string& code) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -498,37 +499,112 @@ LinkInfo ReadLink(const std::wstring& file) {
   return info;
 }
 
+// Points a special folder at a drive that does not exist, so that its lookup fails, and
+// puts the setting back afterwards. A setting left broken by a test program stopped
+// part-way is put back by RepairLeftovers.
+class BrokenSpecialFolder {
+ public:
+  BrokenSpecialFolder(HKEY root, const wchar_t* name) : m_name(name) {
+    if (::RegOpenKeyExW(root, kFolders, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, m_key.put()) !=
+        ERROR_SUCCESS) {
+      return;
+    }
+    DWORD size = 0;
+    if (::RegQueryValueExW(m_key.get(), name, nullptr, &m_type, nullptr, &size) !=
+        ERROR_SUCCESS) {
+      return;
+    }
+    m_old.resize(size);
+    ::RegQueryValueExW(m_key.get(), name, nullptr, &m_type, m_old.data(), &size);
+    m_broken = ::RegSetValueExW(m_key.get(), name, 0, REG_SZ,
+                                reinterpret_cast<const BYTE*>(kMissing),
+                                sizeof(kMissing)) == ERROR_SUCCESS;
+  }
+  ~BrokenSpecialFolder() {
+    if (m_broken) {
+      ::RegSetValueExW(m_key.get(), m_name, 0, m_type, m_old.data(),
+                       static_cast<DWORD>(m_old.size()));
+    }
+  }
+  bool broken() const { return m_broken; }
+
+  // Puts back, with its default, every special folder that the tests break and that still
+  // points at the missing drive.
+  static void RepairLeftovers() {
+    const struct {
+      HKEY root;
+      const wchar_t* name;
+      const wchar_t* value;
+    } defaults[] = {
+        {HKEY_LOCAL_MACHINE, L"Common Desktop", L"%PUBLIC%\\Desktop"},
+        {HKEY_CURRENT_USER, L"Programs", L"%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs"},
+    };
+    for (const auto& setting : defaults) {
+      RegKey key;
+      if (::RegOpenKeyExW(setting.root, kFolders, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put()) != ERROR_SUCCESS)
+        continue;
+      wchar_t value[MAX_PATH] = {};
+      DWORD size = sizeof(value) - sizeof(wchar_t);
+      if (::RegQueryValueExW(key.get(), setting.name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) !=
+              ERROR_SUCCESS ||
+          std::wcscmp(value, kMissing) != 0)
+        continue;
+      ::RegSetValueExW(key.get(), setting.name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(setting.value),
+                       static_cast<DWORD>((std::wcslen(setting.value) + 1) * sizeof(wchar_t)));
+    }
+  }
+
+ private:
+  static constexpr const wchar_t* kFolders =
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  // Below the letters that the tests map drives to (M: to Y:).
+  static constexpr wchar_t kMissing[] = L"L:\\no such drive\\folder";
+
+  RegKey m_key;
+  const wchar_t* m_name;
+  DWORD m_type = 0;
+  std::vector<BYTE> m_old;
+  bool m_broken = false;
+};
+
 class ShortcutTest : public ::testing::Test {
  protected:
+  // Every folder member is set, or left empty, before an assertion can end SetUp; the
+  // clean-up leaves the empty ones alone.
   void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    BrokenSpecialFolder::RepairLeftovers();
+    m_com = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     desktop = SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY);
     programs = SpecialFolder(CSIDL_PROGRAMS);
+    if (!desktop.empty()) desktopLink = desktop + L"\\MVX Play Deck.lnk";
+    if (!programs.empty()) {
+      startMenu = programs + L"\\MVXGames";
+      clientLink = startMenu + L"\\MVX Play Deck.lnk";
+      uninstallLink = startMenu + L"\\Uninstall.lnk";
+    }
+    wchar_t temp[MAX_PATH] = {};
+    if (::GetTempPathW(MAX_PATH, temp)) {
+      root = std::wstring(temp) + L"shell_test_" + std::to_wstring(::GetCurrentProcessId());
+      installDir = root + L"\\Spiele \u00dc";
+    }
+    ASSERT_TRUE(m_com);
     ASSERT_FALSE(desktop.empty());
     ASSERT_FALSE(programs.empty());
-    desktopLink = desktop + L"\\MVX Play Deck.lnk";
-    startMenu = programs + L"\\MVXGames";
-    clientLink = startMenu + L"\\MVX Play Deck.lnk";
-    uninstallLink = startMenu + L"\\Uninstall.lnk";
+    ASSERT_FALSE(root.empty());
     RemoveShortcuts();
-
-    wchar_t temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    root = std::wstring(temp) + L"shell_test_" + std::to_wstring(::GetCurrentProcessId());
-    installDir = root + L"\\Spiele \u00dc";
     ASSERT_TRUE(::CreateDirectoryW(root.c_str(), nullptr));
     ASSERT_TRUE(::CreateDirectoryW(installDir.c_str(), nullptr));
   }
 
   void TearDown() override {
     RemoveShortcuts();
-    RemoveTree(root);
-    ::CoUninitialize();
+    if (!root.empty()) RemoveTree(root);
+    if (m_com) ::CoUninitialize();
   }
 
   void RemoveShortcuts() {
-    ::DeleteFileW(desktopLink.c_str());
-    RemoveTree(startMenu);
+    if (!desktopLink.empty()) ::DeleteFileW(desktopLink.c_str());
+    if (!startMenu.empty()) RemoveTree(startMenu);
   }
 
   void InstallClient() {
@@ -537,6 +613,7 @@ class ShortcutTest : public ::testing::Test {
   }
 
   CShellFolder shell;
+  bool m_com = false;
   std::wstring desktop, programs, desktopLink, startMenu, clientLink, uninstallLink;
   std::wstring root, installDir;
 };
@@ -634,46 +711,6 @@ TEST_F(ShortcutTest, CreateRefusesAnIncompleteInstallFolder) {
   }
 }
 
-// Points a special folder at a drive that does not exist, so that its lookup fails, and
-// puts the setting back afterwards.
-class BrokenSpecialFolder {
- public:
-  BrokenSpecialFolder(HKEY root, const wchar_t* name) : m_name(name) {
-    const wchar_t* folders =
-        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-    if (::RegOpenKeyExW(root, folders, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, m_key.put()) !=
-        ERROR_SUCCESS) {
-      return;
-    }
-    DWORD size = 0;
-    if (::RegQueryValueExW(m_key.get(), name, nullptr, &m_type, nullptr, &size) !=
-        ERROR_SUCCESS) {
-      return;
-    }
-    m_old.resize(size);
-    ::RegQueryValueExW(m_key.get(), name, nullptr, &m_type, m_old.data(), &size);
-    // Below the letters that the tests map drives to (M: to Y:).
-    const wchar_t missing[] = L"L:\\no such drive\\folder";
-    m_broken = ::RegSetValueExW(m_key.get(), name, 0, REG_SZ,
-                                reinterpret_cast<const BYTE*>(missing),
-                                sizeof(missing)) == ERROR_SUCCESS;
-  }
-  ~BrokenSpecialFolder() {
-    if (m_broken) {
-      ::RegSetValueExW(m_key.get(), m_name, 0, m_type, m_old.data(),
-                       static_cast<DWORD>(m_old.size()));
-    }
-  }
-  bool broken() const { return m_broken; }
-
- private:
-  RegKey m_key;
-  const wchar_t* m_name;
-  DWORD m_type = 0;
-  std::vector<BYTE> m_old;
-  bool m_broken = false;
-};
-
 // Whether the special folder's lookup, done as the shortcut operations do it, fails.
 bool LookUpFails(int csidl) {
   LPITEMIDLIST items = nullptr;
@@ -684,23 +721,6 @@ bool LookUpFails(int csidl) {
   return !found || path[0] == L'\0';
 }
 
-// Makes a folder the current one and puts the earlier one back.
-class CurrentFolder {
- public:
-  explicit CurrentFolder(const std::wstring& folder) {
-    ::GetCurrentDirectoryW(MAX_PATH, m_previous);
-    m_changed = ::SetCurrentDirectoryW(folder.c_str()) != 0;
-  }
-  ~CurrentFolder() {
-    if (m_changed) ::SetCurrentDirectoryW(m_previous);
-  }
-  bool changed() const { return m_changed; }
-
- private:
-  wchar_t m_previous[MAX_PATH] = {};
-  bool m_changed = false;
-};
-
 TEST_F(ShortcutTest, FoldersThatCannotBeFoundAreLeftOut) {
   InstallClient();
   // Paths composed from an empty folder would lie at the root of the current drive: a
@@ -710,8 +730,8 @@ TEST_F(ShortcutTest, FoldersThatCannotBeFoundAreLeftOut) {
   testsupport::MappedDrive drive(driveFolder);
   ASSERT_FALSE(drive.Drive().empty());
   const std::wstring driveRootText = drive.Drive() + L"\\";
-  CurrentFolder current(driveRootText);
-  ASSERT_TRUE(current.changed());
+  const testsupport::WorkingFolder current(driveRootText);
+  ASSERT_TRUE(current.Set());
   wchar_t driveRoot[MAX_PATH] = {};
   ::GetFullPathNameW(L"\\", MAX_PATH, driveRoot, nullptr);
   ASSERT_EQ(driveRootText, std::wstring(driveRoot));
