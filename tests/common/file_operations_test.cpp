@@ -466,8 +466,13 @@ TEST_F(FileOpsTest, CopyDirectoryOverwriteRules) {
   EXPECT_EQ(FileOps::CopyDirectory(tree.c_str(), At(L"nowhere").c_str(), 1), 1);
   EXPECT_FALSE(Exists(At(L"nowhere")));
   EXPECT_EQ(FileOps::CopyDirectory(At(L"missing").c_str(), At(L"fresh").c_str(), 1), 0);
-  // No destination: nothing is written (an empty text would name the current drive's
-  // root, here a drive of the test's own), and the source, which can be listed, gives 1.
+}
+
+// No destination: a copy or move writes nothing (an empty text would name the current
+// drive's root, here a drive of the test's own) and the source stays; the copy of a
+// source that can be listed gives 1.
+TEST_F(FileOpsTest, NoDestinationWritesNothing) {
+  const std::wstring tree = MakeSmallTree(L"tree");
   const std::wstring driveFolder = At(L"drive");
   MakeDir(driveFolder);
   const testsupport::MappedDrive drive(driveFolder);
@@ -477,6 +482,10 @@ TEST_F(FileOpsTest, CopyDirectoryOverwriteRules) {
   ASSERT_TRUE(drive.Verify());
   EXPECT_EQ(FileOps::CopyDirectory(tree.c_str(), L"", 1), 1);
   EXPECT_TRUE(Listing(driveFolder).empty());
+  ASSERT_TRUE(drive.Verify());
+  FileOps::MoveDirectory(tree.c_str(), L"");
+  EXPECT_TRUE(Listing(driveFolder).empty());
+  EXPECT_EQ(ReadBytes(tree + L"\\sub\\deeper\\c"), std::string(30, 'c'));
 }
 
 TEST_F(FileOpsTest, WalksKeepOutOfADestinationInsideTheSource) {
