@@ -12,7 +12,7 @@ if [ "${1:-}" = "--run" ]; then
   source "$root/scripts/wine-env.sh"
   wine_confine "$build/x86_64" bash "$root/scripts/bench.sh" --run "$build" "$@"
   export WINEPREFIX="$build/x86_64/wineprefix"
-  wine_ensure_prefix
+  wine_ensure_prefix --check-all
   cd "$build/x86_64/bench"  # a working folder that the prefix's drives reach
   "$WINESERVER" -k >/dev/null 2>&1 || true
   "$WINESERVER" -p

@@ -8,7 +8,7 @@ scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$scripts/wine-env.sh"
 wine_confine "$build" bash "$scripts/run-ctest.sh" "$build" "$@"
 export WINEPREFIX="$build/wineprefix"
-wine_ensure_prefix
+wine_ensure_prefix --check-all
 
 start_server() {
   # A server left over from an interrupted run would refuse to start a new one.

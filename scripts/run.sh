@@ -64,7 +64,7 @@ fi
 
 source "$root/scripts/wine-env.sh"
 export WINEPREFIX="$build/x86_64/wineprefix"
-wine_ensure_prefix
+wine_ensure_prefix --check-all
 # The prefix reaches the build folder only: start in it.
 cd "$(dirname "$exe")"
 

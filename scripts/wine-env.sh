@@ -87,39 +87,70 @@ wine_confine_prefix() {
   wine_prefix_confined
 }
 
-# The state a prefix is kept in: the settings' version and the Wine whose update it had.
-wine_prefix_stamp() {
-  echo "$WINE_PREFIX_SETTINGS_VERSION $(stat -c %Y "$WINE_INF" 2>/dev/null || echo none)"
+# wine_same_wine: whether the prefix's ready mark carries the time of the installed
+# Wine's wine.inf, which the mark gets once the prefix has that Wine's update.
+wine_same_wine() {
+  [ ! -e "$WINE_INF" ] || { [ ! "$WINE_INF" -nt "$1" ] && [ ! "$WINE_INF" -ot "$1" ]; }
 }
 
-# wine_ensure_prefix: creates $WINEPREFIX once (about 13 s), keeps its settings current
-# and it confined; safe when called concurrently.
+# wine_prefix_intact: a quick look (no programs started, for every test program) at the
+# parts of the confinement that Wine or a test could undo: only the known drive letters
+# (C:, the build tree's, and M: to Y: that tests map into their own folders), the time
+# stamp and the host tools.
+wine_prefix_intact() {
+  local dd="$WINEPREFIX/dosdevices" entry stamp tool
+  read -r stamp <"$WINEPREFIX/.update-timestamp" 2>/dev/null && [ "$stamp" = disable ] || return 1
+  [ -L "$dd/$WINE_BUILD_DRIVE" ] || return 1
+  for entry in "$dd"/?:; do
+    [ -e "$entry" ] || [ -L "$entry" ] || continue
+    case "${entry##*/}" in c: | "$WINE_BUILD_DRIVE" | [m-y]:) ;; *) return 1 ;; esac
+  done
+  for tool in ln rm sh; do
+    [ -f "$WINEPREFIX/$WINE_HOST_TOOLS/$tool" ] && [ ! -L "$WINEPREFIX/$WINE_HOST_TOOLS/$tool" ] || return 1
+  done
+}
+
+# wine_prefix_ready [--check-all]: whether $WINEPREFIX has this version's settings and the
+# installed Wine's update, and is confined (looked at in full with --check-all).
+wine_prefix_ready() {
+  local ready="$WINEPREFIX/.project-ready" version
+  read -r version <"$ready" 2>/dev/null && [ "$version" = "$WINE_PREFIX_SETTINGS_VERSION" ] || return 1
+  wine_same_wine "$ready" || return 1
+  if [ "${1:-}" = --check-all ]; then wine_prefix_confined; else wine_prefix_intact; fi
+}
+
+# wine_ensure_prefix [--check-all]: creates $WINEPREFIX once (about 13 s), keeps its
+# settings current and it confined; safe when called concurrently. The scripts that start
+# a run look at the confinement in full (--check-all), each test program quickly.
 wine_ensure_prefix() {
   : "${WINEPREFIX:?WINEPREFIX must be set}"
-  local ready="$WINEPREFIX/.project-ready" stamp
-  stamp=$(wine_prefix_stamp)
-  [ "$(cat "$ready" 2>/dev/null)" = "$stamp" ] && wine_prefix_confined && return 0
+  local ready="$WINEPREFIX/.project-ready"
+  wine_prefix_ready "${1:-}" && return 0
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    [ "$(cat "$ready" 2>/dev/null)" = "$stamp" ] && wine_prefix_confined && exit 0
+    wine_prefix_ready --check-all && exit 0
     fresh=0
     if [ ! -f "$ready" ]; then
       fresh=1
       "$WINELOADER" wineboot -i >/dev/null 2>&1 || true
       "$WINESERVER" -w
     else
-      # Wine was updated since: the update it would have made by itself, made here.
-      # (A prefix of an earlier version of this script still has Wine's own time stamp.)
-      last=$(cut -s -d' ' -f2 "$ready")
-      [ -n "$last" ] || last=$(cat "$WINEPREFIX/.update-timestamp" 2>/dev/null)
-      [ "$last" = "${stamp#* }" ] || "$WINELOADER" wineboot -u >/dev/null 2>&1 || true
+      # Wine was updated since: the update that Wine would have made by itself, made here.
+      # (A prefix made before it was confined still has Wine's own time stamp.)
+      read -r stamp <"$WINEPREFIX/.update-timestamp" 2>/dev/null
+      if [ "$stamp" = disable ]; then
+        wine_same_wine "$ready" || "$WINELOADER" wineboot -u >/dev/null 2>&1 || true
+      elif [ -e "$WINE_INF" ] && [ "$stamp" != "$(stat -c %Y "$WINE_INF")" ]; then
+        "$WINELOADER" wineboot -u >/dev/null 2>&1 || true
+      fi
     fi
     wine_confine_prefix || { echo "wine-env: cannot confine $WINEPREFIX to its build tree" >&2; exit 1; }
     wine_prefix_settings || { echo "wine-env: cannot write the settings of $WINEPREFIX" >&2; exit 1; }
     # A prefix in use keeps its server (and the tests theirs): only a new one is waited for.
     [ $fresh = 1 ] && "$WINESERVER" -w
-    echo "$stamp" >"$ready"
+    echo "$WINE_PREFIX_SETTINGS_VERSION" >"$ready"
+    [ ! -e "$WINE_INF" ] || touch -r "$WINE_INF" "$ready"
   ) 9>"$WINEPREFIX.lock"
 }
 

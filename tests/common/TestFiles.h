@@ -88,21 +88,20 @@ namespace detail {
 
 inline bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// The number of names in path from start on, "." dropped and ".." taking one back.
+// How many names deep path goes from start on: "." stays, ".." goes back one.
 inline size_t CountNames(const std::wstring& path, size_t start) {
-  std::vector<std::wstring> names;
-  while (start < path.size()) {
-    size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
+  size_t depth = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of(L"\\/", start);
+    if (end == std::wstring::npos) end = path.size();
     const std::wstring name = path.substr(start, end - start);
-    if (name == L"..") {
-      if (!names.empty()) names.pop_back();
-    } else if (!name.empty() && name != L".") {
-      names.push_back(name);
-    }
+    if (name == L"..")
+      depth -= depth > 0 ? 1 : 0;
+    else if (!name.empty() && name != L".")
+      ++depth;
     start = end + 1;
   }
-  return names.size();
+  return depth;
 }
 
 inline void RemoveTreeBelow(const std::wstring& folder) {
