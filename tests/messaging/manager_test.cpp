@@ -16,6 +16,7 @@
 #include "messaging/CNetWorkClient.h"
 #include "messaging/CNetWorkManager.h"
 #include "messaging/CPacket.h"
+#include "messaging/JsonDocuments.h"
 #include "tests/messaging/Bounded.h"
 #include "tests/messaging/ProcessThreads.h"
 #include "tests/messaging/RecordingObserver.h"
@@ -59,6 +60,22 @@ class TestManager : public CNetWorkManager {
 std::string Doc(const std::string& n) { return "{\"body\":{\"n\":\"" + n + "\"},\"head\":null}\n"; }
 // The packet of a text that did not parse.
 const std::string kNoDocument = "{\"body\":null,\"head\":null}\n";
+
+// Sends each read once the client's connection has taken in the one before, so that
+// the reads stay apart however the peer's bytes would otherwise be cut.
+class ReadsApart {
+ public:
+  ReadsApart(LoopbackPeer& peer, RecordingSink& reads) : m_peer(peer), m_reads(reads) {}
+  bool Send(const std::string& bytes) {
+    m_sent += bytes.size();
+    return m_peer.Send(bytes) && m_reads.WaitForDataBytes(m_sent);
+  }
+
+ private:
+  LoopbackPeer& m_peer;
+  RecordingSink& m_reads;
+  size_t m_sent = 0;
+};
 
 // Waits (bounded by the caller) until `flag` is set.
 void Await(const std::atomic<bool>& flag) {
@@ -163,13 +180,22 @@ TEST_F(NetWorkManagerTest, ObserversAttachedTwiceGetEachPacketTwice) {
   EXPECT_EQ(3u, twice.Count());
 }
 
-TEST_F(NetWorkManagerTest, EachReadGivesOnePacketPerDocument) {
+TEST_F(NetWorkManagerTest, TheStreamGivesOnePacketPerDocument) {
   LoopbackPeer peer;
+  m_manager.recordEvents = true;
   ASSERT_TRUE(StartAndAccept(peer, 1));
   RecordingObserver observer;
   m_manager.AttachModule(&observer, 1);
+  ReadsApart reads(peer, m_manager.Recorder(0));
 
   const std::string split = Doc("s");
+  // A laid-out message that carries a whole message on a line of its own.
+  const std::string relay =
+      "{\n  \"body\" : {\n    \"relay\" :\n{\"body\":{\"confirm\":true},\"head\":{\"cmd\":\"delete-all\"}}\n  },\n"
+      "  \"head\" : { \"cmd\" : \"relay\" }\n}\n";
+  const size_t inner = relay.find("{\"body\":{\"confirm\"");
+  const std::string relayed =
+      "{\"body\":{\"relay\":{\"body\":{\"confirm\":true},\"head\":{\"cmd\":\"delete-all\"}}},\"head\":{\"cmd\":\"relay\"}}\n";
   struct Case {
     const char* what;
     std::vector<std::string> reads;
@@ -184,25 +210,94 @@ TEST_F(NetWorkManagerTest, EachReadGivesOnePacketPerDocument) {
       {"a document, then a blank line", {Doc("d") + "\r\n \n"}, {Doc("d")}},
       {"a document without a line feed", {"{\"body\":{\"n\":\"e\"}}"}, {Doc("e")}},
       {"text that is no document", {"not json at all\n"}, {kNoDocument}},
-      // Each read is a packet of its own; nothing is carried over to the next read.
-      {"a document split across two reads", {split.substr(0, 12), split.substr(12)}, {kNoDocument, kNoDocument}},
+      {"a document split across two reads", {split.substr(0, 12), split.substr(12)}, {Doc("s")}},
+      {"a document split across three reads", {split.substr(0, 3), split.substr(3, 17), split.substr(20)}, {Doc("s")}},
+      {"a laid-out message cut where the message it carries begins",
+       {relay.substr(0, inner), relay.substr(inner)},
+       {relayed}},
+      {"... and cut inside the message it carries",
+       {relay.substr(0, inner + 20), relay.substr(inner + 20)},
+       {relayed}},
       {"brackets and quotes inside strings", {Doc("}]\\\"{[//") + Doc("f")}, {Doc("}]\\\"{[//"), Doc("f")}},
       {"junk between documents", {Doc("g") + "junk ]}\n" + Doc("h")}, {Doc("g"), kNoDocument, Doc("h")}},
+      // A broken document is one packet that did not parse, and takes no whole one with it.
+      {"a string still open at a line feed", {"{\"body\":{\"s\":\"open\n" + Doc("i")}, {kNoDocument, Doc("i")}},
+      {"a string holding a comment start, open at a line feed, cut by the reads",
+       {"{\"body\":{\"s\":\"/* open", "\n" + Doc("j") + "{\"body\":{\"s\":\"*/\"}}\n"},
+       {kNoDocument, Doc("j"), "{\"body\":{\"s\":\"*/\"},\"head\":null}\n"}},
+      {"a document that never closes, then one on its own line",
+       {"{\"body\":{\"n\":\"x\"}\n  \n" + Doc("k")},
+       {kNoDocument, Doc("k")}},
+      {"an array that never closes, then one on its own line", {"[1, 2\n" + Doc("l")}, {kNoDocument, Doc("l")}},
+      {"a value where a separator belongs", {"{\"body\":{\"n\" \"x\"}}\n" + Doc("m")}, {kNoDocument, Doc("m")}},
+      {"a bracket that closes nothing", {"{\"body\":{\"n\":\"x\"]}\n" + Doc("n")}, {kNoDocument, Doc("n")}},
+      {"a slash that begins no comment", {"{\"body\":/x}\n" + Doc("o")}, {kNoDocument, Doc("o")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const size_t before = observer.Count();
-    for (size_t i = 0; i < c.reads.size(); ++i) {
-      ASSERT_TRUE(peer.Send(c.reads[i]));
-      // The next read goes out once this one has been delivered, so the two stay apart.
-      const size_t expected = i + 1 < c.reads.size() ? before + i + 1 : before + c.packets.size();
-      ASSERT_TRUE(observer.WaitForCount(expected));
-    }
+    for (const std::string& read : c.reads) ASSERT_TRUE(reads.Send(read));
+    ASSERT_TRUE(observer.WaitForCount(before + c.packets.size()));
     ::Sleep(100);  // no further packets
     const std::vector<std::string> texts = observer.Texts();
     ASSERT_EQ(before + c.packets.size(), texts.size());
     EXPECT_EQ(c.packets, std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(before), texts.end()));
   }
+}
+
+TEST_F(NetWorkManagerTest, DocumentsCutAtEveryByteArriveWholeAndOnce) {
+  LoopbackPeer peer;
+  m_manager.recordEvents = true;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  RecordingObserver observer;
+  m_manager.AttachModule(&observer, 1);
+  ReadsApart reads(peer, m_manager.Recorder(0));
+
+  const std::string laidOut = "// note\n{\n  \"body\" : {\n    \"n\" : \"p\" /* } */\n  },\n  \"head\" : null\n}\n";
+  size_t sent = 0;
+  for (size_t cut = 1; cut < laidOut.size(); ++cut) {
+    ASSERT_TRUE(reads.Send(laidOut.substr(0, cut)));
+    ASSERT_TRUE(reads.Send(laidOut.substr(cut)));
+    ++sent;
+  }
+  const std::string compact = Doc("c");
+  for (size_t first = 1; first < compact.size(); ++first) {
+    for (size_t second = first + 1; second < compact.size(); ++second) {
+      ASSERT_TRUE(reads.Send(compact.substr(0, first)));
+      ASSERT_TRUE(reads.Send(compact.substr(first, second - first)));
+      ASSERT_TRUE(reads.Send(compact.substr(second)));
+      ++sent;
+    }
+  }
+  ASSERT_TRUE(observer.WaitForCount(sent, 30000));
+  ::Sleep(100);
+  const std::vector<std::string> texts = observer.Texts();
+  ASSERT_EQ(sent, texts.size());
+  const size_t twoReads = laidOut.size() - 1;
+  for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(i < twoReads ? Doc("p") : Doc("c"), texts[i]) << i;
+}
+
+TEST_F(NetWorkManagerTest, ADocumentOverTheLimitIsOnePacketThatDidNotParse) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  RecordingObserver observer;
+  m_manager.AttachModule(&observer, 1);
+
+  // A document of exactly the limit arrives whole; one byte more, and it is given up,
+  // and what follows is skipped up to the next line that begins a document.
+  const std::string head = "{\"body\":{\"s\":\"";
+  const std::string tail = "\"},\"head\":null}";
+  const size_t fill = JsonDocuments::kMaxPending - head.size() - tail.size();
+  const std::string within = head + std::string(fill, 'w') + tail;
+  const std::string over = head + std::string(fill + 1, 'o') + tail + " " + Doc("skipped: on the same line");
+  ASSERT_TRUE(peer.Send(within + "\n" + over + "more of it\n" + Doc("after")));
+  ASSERT_TRUE(observer.WaitForCount(3, 60000));
+  ::Sleep(100);
+  const std::vector<std::string> texts = observer.Texts();
+  ASSERT_EQ(3u, texts.size());
+  EXPECT_TRUE(texts[0] == within + "\n") << texts[0].size();
+  EXPECT_EQ(kNoDocument, texts[1]);
+  EXPECT_EQ(Doc("after"), texts[2]);
 }
 
 TEST_F(NetWorkManagerTest, PeerCloseThenSendPacketConnectsAgain) {
