@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ScopedLock.h"
@@ -563,4 +564,255 @@ TEST_F(NetWorkManagerTest, DetachModuleWaitsForTheRunningCall) {
     // Once DetachModule has returned, the observer may go.
     EXPECT_TRUE(finished);
   });
+}
+
+// Sends go out whole or end their connection's stream, wait on the socket rather than on
+// the receive thread, and hold up no other client. Each case runs under a bound.
+
+namespace {
+
+// A packet whose text is `size` bytes or a little more.
+std::string BigPacket(CPacket& packet, size_t size, char fill) {
+  packet.AddBodyKey("fill", std::string(size, fill));
+  std::string text;
+  packet.ReadFromJson(text);
+  return text;
+}
+
+}  // namespace
+
+TEST_F(NetWorkManagerTest, AnObserverRepliesWithALargePacketOnItsOwnClient) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  CPacket answer;
+  const std::string text = BigPacket(answer, 16u << 20, 'r');
+  RecordingObserver replier;
+  std::atomic<int> reply{-1};
+  replier.action = [&](CPacket*) { reply = m_manager.SendPacket(&answer, 1); };
+  m_manager.AttachModule(&replier, 1);
+  ASSERT_TRUE(peer.Send(Doc("ask")));
+  Bounded::Run("a large reply from an observer on its own receive thread", [&] {
+    EXPECT_TRUE(peer.WaitReceived(text.size(), 10000));
+    while (reply == -1) ::Sleep(5);
+  }, 30000);
+  EXPECT_EQ(1, reply);
+  EXPECT_TRUE(peer.Received() == text) << peer.Received().size() << " of " << text.size() << " bytes";
+}
+
+TEST_F(NetWorkManagerTest, ABigSendWhileAnObserverOfItsClientCallsTheManager) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  CPacket big;
+  const std::string text = BigPacket(big, 24u << 20, 'b');
+  RecordingObserver caller;
+  RecordingObserver other;
+  std::atomic<bool> sending{false};
+  std::atomic<bool> called{false};
+  caller.action = [&](CPacket*) {
+    Await(sending);
+    ::Sleep(100);  // the send is under way
+    m_manager.AttachModule(&other, 1);
+    called = true;
+  };
+  m_manager.AttachModule(&caller, 1);
+  ASSERT_TRUE(peer.Send(Doc("call")));
+  int result = -1;
+  Bounded::Run("a big send while an observer of its client calls the manager", [&] {
+    std::thread reader([&] { peer.WaitReceived(text.size(), 15000); });
+    sending = true;
+    result = m_manager.SendPacket(&big, 1);
+    reader.join();
+  }, 40000);
+  EXPECT_EQ(1, result);
+  EXPECT_TRUE(called);
+  EXPECT_TRUE(peer.Received() == text) << peer.Received().size() << " of " << text.size() << " bytes";
+}
+
+TEST_F(NetWorkManagerTest, ASendThatGivesUpLeavesNoFragmentBeforeTheNextPacket) {
+  LoopbackPeer peer;
+  m_manager.recordEvents = true;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  CPacket big;
+  const std::string bigText = BigPacket(big, 16u << 20, 'g');
+  CPacket good;
+  good.AddBodyKey("good", true);
+  std::string goodText;
+  good.ReadFromJson(goodText);
+  Bounded::Run("a send that gives up, then the next packet", [&] {
+    // The peer reads nothing: the send gives up after 3 s without progress.
+    EXPECT_EQ(0, m_manager.SendPacket(&big, 1));
+    // Now it reads, while the next packet goes out.
+    std::thread reader([&] { peer.WaitClosedByOther(10000); });
+    EXPECT_EQ(1, m_manager.SendPacket(&good, 1));
+    reader.join();
+  }, 40000);
+  const std::string first = peer.Received();
+  EXPECT_LT(0u, first.size());
+  EXPECT_LT(first.size(), bigText.size());
+  EXPECT_EQ(std::string::npos, first.find(goodText)) << "the next packet followed the fragment";
+  EXPECT_TRUE(bigText.compare(0, first.size(), first) == 0);
+  // It went out whole on a new connection, which the observers learnt of as usual.
+  ASSERT_TRUE(peer.Accept());
+  EXPECT_TRUE(peer.WaitReceived(goodText.size()));
+  EXPECT_EQ(goodText, peer.Received());
+  EXPECT_EQ(2u, m_manager.Recorder(0).Count(NET_EVENT_CONNECTED));
+}
+
+TEST_F(NetWorkManagerTest, AHealthyClientIsNotHeldUpByAnotherClientsWait) {
+  LoopbackPeer stalled;
+  LoopbackPeer healthy;
+  ASSERT_TRUE(StartAndAccept(stalled, 1));
+  ASSERT_TRUE(StartAndAccept(healthy, 2));
+  CPacket big;
+  BigPacket(big, 16u << 20, 's');
+  CPacket small;
+  small.AddBodyKey("small", true);
+  RecordingObserver observer;
+
+  std::atomic<bool> stalledDone{false};
+  std::thread stalledSender([&] {
+    m_manager.SendPacket(&big, 1);  // its peer reads nothing
+    stalledDone = true;
+  });
+  LoopbackPeer silent(1);
+  ASSERT_TRUE(silent.FillBacklog()) << "the listen queue never filled up";
+  std::atomic<bool> connectDone{false};
+  std::thread connecting([&] {
+    m_manager.StartNetWork(3, kHost, silent.Port());  // waits up to 3 s for an answer
+    connectDone = true;
+  });
+  ::Sleep(500);  // both wait by now
+  Bounded::Run("a healthy client's send while others wait", [&] {
+    const DWORD start = ::GetTickCount();
+    EXPECT_EQ(1, m_manager.SendPacket(&small, 2));
+    m_manager.AttachModule(&observer, 1);
+    m_manager.AttachModule(&observer, 3);
+    const DWORD spent = ::GetTickCount() - start;
+    std::printf("healthy client's send and two attaches beside a stalled send and a silent host: %lu ms\n",
+                static_cast<unsigned long>(spent));
+    EXPECT_FALSE(stalledDone) << "it waited for the stalled client's send";
+    EXPECT_FALSE(connectDone) << "it waited for the silent host";
+  });
+  Bounded::Run("the waiting client and connect end", [&] {
+    stalledSender.join();
+    connecting.join();
+  });
+  EXPECT_TRUE(healthy.WaitReceived(std::string("{\"body\":{\"small\":true},\"head\":null}\n").size()));
+}
+
+TEST_F(NetWorkManagerTest, SendWorkTextNeverLandsInsideAPacket) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  m_manager.UseForSendWork(1);
+  m_manager.StartSendWorkThread();
+  CPacket packet;
+  const std::string text = BigPacket(packet, 1u << 20, 'p');
+  const int packets = 12;
+  Bounded::Run("packets and the send-work text on one connection", [&] {
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+      for (int i = 0; i < packets; ++i) EXPECT_EQ(1, m_manager.SendPacket(&packet, 1));
+      sent = true;
+    });
+    // A slow reader, so that the packets' sends have to wait.
+    for (size_t target = 256 * 1024; !sent; target += 256 * 1024) {
+      peer.WaitReceived(target, 2000);
+      ::Sleep(20);
+    }
+    sender.join();
+    peer.Drain(500);
+  }, 60000);
+  const std::string received = peer.Received();
+  size_t whole = 0;
+  size_t texts = 0;
+  for (size_t at = 0; at < received.size();) {
+    if (received.compare(at, text.size(), text) == 0) {
+      at += text.size();
+      ++whole;
+    } else if (received.compare(at, kSendWorkText.size(), kSendWorkText) == 0) {
+      at += kSendWorkText.size();
+      ++texts;
+    } else {
+      ADD_FAILURE() << "at byte " << at << ": neither a whole packet nor the send-work text";
+      break;
+    }
+  }
+  std::printf("%zu packets and %zu send-work texts, none inside another\n", whole, texts);
+  EXPECT_EQ(static_cast<size_t>(packets), whole);
+}
+
+// Stopping keeps its promises in every state of the manager.
+
+TEST_F(NetWorkManagerTest, DetachModuleDuringCloseWaitsForTheRunningCall) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  RecordingObserver slow;
+  std::atomic<bool> inCall{false};
+  std::atomic<bool> finished{false};
+  slow.action = [&](CPacket*) {
+    inCall = true;
+    ::Sleep(800);
+    finished = true;
+  };
+  m_manager.AttachModule(&slow, 1);
+  ASSERT_TRUE(peer.Send(Doc("slow")));
+  std::thread closing([&] {
+    Await(inCall);
+    m_manager.Close();
+  });
+  m_closed = true;
+  Bounded::Run("DetachModule while another thread closes", [&] {
+    Await(inCall);
+    while (m_manager.ClientCount() != 0) ::Sleep(1);  // Close has taken the client away
+    m_manager.DetachModule(&slow, 1);
+    // Once DetachModule has returned, the observer may go.
+    EXPECT_TRUE(finished);
+    closing.join();
+  });
+}
+
+TEST_F(NetWorkManagerTest, CloseDuringACloseFromAnObserverWaitsForEveryThread) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  RecordingObserver closer;
+  std::atomic<bool> closedThere{false};
+  std::atomic<bool> finished{false};
+  closer.action = [&](CPacket*) {
+    m_manager.Close();
+    closedThere = true;
+    ::Sleep(1000);  // still running after its Close
+    finished = true;
+  };
+  m_manager.AttachModule(&closer, 1);
+  m_closed = true;
+  ASSERT_TRUE(peer.Send(Doc("close")));
+  Bounded::Run("Close while a Close from an observer is under way", [&] {
+    Await(closedThere);
+    m_manager.Close();
+    EXPECT_TRUE(finished) << "Close returned while the observer still ran";
+  });
+  EXPECT_LE(ProcessThreads::WaitAtMost(m_baseThreads, 1000), m_baseThreads);
+  ASSERT_EQ(1, m_manager.Initialize());  // that Close ended the session of SetUp
+  m_closed = false;
+}
+
+TEST_F(NetWorkManagerTest, CloseTwiceLeavesTheApplicationsOwnWinsockAlone) {
+  LoopbackPeer before;  // a socket of the application's own, opened before
+  ASSERT_TRUE(before.Listening());
+  Close();
+  m_manager.Close();  // a closed manager: nothing happens
+  // The session of the fixture is still there: its sockets work, new ones can be made.
+  LoopbackPeer after;
+  ASSERT_TRUE(after.Listening()) << "new socket: " << ::WSAGetLastError();
+  SOCKET client = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_NE(INVALID_SOCKET, client);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = ::inet_addr(kHost);
+  address.sin_port = htons(before.Port());
+  EXPECT_EQ(0, ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address))) << ::WSAGetLastError();
+  EXPECT_TRUE(before.Accept());
+  EXPECT_EQ(2, ::send(client, "ok", 2, 0));
+  EXPECT_TRUE(before.WaitReceived(2));
+  ::closesocket(client);
 }
