@@ -664,39 +664,37 @@ TEST_F(NetWorkManagerTest, AHealthyClientIsNotHeldUpByAnotherClientsWait) {
   ASSERT_TRUE(StartAndAccept(stalled, 1));
   ASSERT_TRUE(StartAndAccept(healthy, 2));
   CPacket big;
-  BigPacket(big, 16u << 20, 's');
+  const std::string bigText = BigPacket(big, 16u << 20, 's');
   CPacket small;
   small.AddBodyKey("small", true);
   RecordingObserver observer;
 
-  std::atomic<bool> stalledDone{false};
-  std::thread stalledSender([&] {
-    m_manager.SendPacket(&big, 1);  // its peer reads nothing
-    stalledDone = true;
-  });
+  // Client 1's send waits for its peer to read, client 3's connect for its host to
+  // answer. Both are freed only once client 2 is done: had client 2 waited for them,
+  // they would have given up (3 s) by then.
+  std::atomic<int> stalledResult{-1};
+  std::thread stalledSender([&] { stalledResult = m_manager.SendPacket(&big, 1); });
   LoopbackPeer silent(1);
   ASSERT_TRUE(silent.FillBacklog()) << "the listen queue never filled up";
-  std::atomic<bool> connectDone{false};
-  std::thread connecting([&] {
-    m_manager.StartNetWork(3, kHost, silent.Port());  // waits up to 3 s for an answer
-    connectDone = true;
-  });
-  ::Sleep(500);  // both wait by now
+  std::thread connecting([&] { m_manager.StartNetWork(3, kHost, silent.Port()); });
+  ::Sleep(300);  // both wait by now
   Bounded::Run("a healthy client's send while others wait", [&] {
     const DWORD start = ::GetTickCount();
     EXPECT_EQ(1, m_manager.SendPacket(&small, 2));
     m_manager.AttachModule(&observer, 1);
     m_manager.AttachModule(&observer, 3);
-    const DWORD spent = ::GetTickCount() - start;
     std::printf("healthy client's send and two attaches beside a stalled send and a silent host: %lu ms\n",
-                static_cast<unsigned long>(spent));
-    EXPECT_FALSE(stalledDone) << "it waited for the stalled client's send";
-    EXPECT_FALSE(connectDone) << "it waited for the silent host";
+                static_cast<unsigned long>(::GetTickCount() - start));
   });
-  Bounded::Run("the waiting client and connect end", [&] {
+  Bounded::Run("the waiting send and connect end", [&] {
+    while (silent.Accept(100)) {
+    }
+    EXPECT_TRUE(stalled.WaitReceived(bigText.size(), 10000));
     stalledSender.join();
     connecting.join();
   });
+  EXPECT_EQ(1, stalledResult) << "client 1's send gave up before client 2 could send";
+  EXPECT_EQ(1, m_manager.SendPacket(&small, 3)) << "client 3's connect gave up before client 2 could send";
   EXPECT_TRUE(healthy.WaitReceived(std::string("{\"body\":{\"small\":true},\"head\":null}\n").size()));
 }
 
