@@ -72,23 +72,25 @@ CNetWorkClient::~CNetWorkClient() = default;
 int CNetWorkClient::OnNetEvent(CNetWorkConnection* connection, const char* data, int length, int code) {
   try {
     if (code == NET_EVENT_CLOSED) {
-      EndStream();
+      // Nothing more comes on this socket; what it left unfinished is dropped.
+      m_stream.Finish();
       return 1;
     }
     if (code != NET_EVENT_DATA || data == NULL || length <= 0) return 1;
-    // Bytes of a new socket begin a new stream; what the old one left cannot be finished.
+    // Bytes of a new socket begin a new stream; what the old one left is dropped.
     const unsigned socket = connection != NULL ? connection->ReadSocketNumber() : m_nStreamSocket;
     if (socket != m_nStreamSocket) {
-      EndStream();
+      m_stream.Finish();
       m_nStreamSocket = socket;
     }
     std::vector<JsonDocuments::Piece> pieces;
     try {
       m_stream.Feed(data, static_cast<size_t>(length), pieces);
     } catch (const std::exception&) {
-      // No memory for the tail: it is lost, the stream starts afresh.
+      // No memory for the tail: it is lost, and the stream starts afresh.
+      m_stream.Finish();
       JsonDocuments::Piece lost;
-      m_stream.Finish(&lost);
+      lost.whole = false;
       pieces.push_back(lost);
     }
     for (JsonDocuments::Piece& piece : pieces) {
@@ -101,11 +103,6 @@ int CNetWorkClient::OnNetEvent(CNetWorkConnection* connection, const char* data,
   } catch (const std::exception&) {
   }
   return 1;
-}
-
-void CNetWorkClient::EndStream() {
-  JsonDocuments::Piece piece;
-  if (m_stream.Finish(&piece)) Deliver(piece);
 }
 
 void CNetWorkClient::Deliver(JsonDocuments::Piece& piece) {

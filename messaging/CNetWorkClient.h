@@ -24,8 +24,7 @@ class CNetWorkClient : public CINetWorkClient {
   explicit CNetWorkClient(CNetWorkManager* manager);
   ~CNetWorkClient() override;
 
-  // Delivers the received stream as packets, one per document (code 1), and what is
-  // left unfinished when the stream ends (code 5); always 1.
+  // Delivers the received stream as packets, one per document (code 1); always 1.
   int OnNetEvent(CNetWorkConnection* connection, const char* data, int length, int code) override;
 
   // Sends the 36-character test text every 100 ms until m_bStop is set; returns 0.
@@ -36,9 +35,6 @@ class CNetWorkClient : public CINetWorkClient {
   CNetWorkClient& operator=(const CNetWorkClient&) = delete;
 
   void Deliver(JsonDocuments::Piece& piece);
-  // The stream so far has ended: its unfinished piece goes out as a packet that did
-  // not parse.
-  void EndStream();
   // Removes the first entry of `observer`. When a call to it is running on another
   // thread and the caller is in no observer call itself, gives the gate and the
   // number of that call to wait for (WaitForCall, outside every lock); else NULL.

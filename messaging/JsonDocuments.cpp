@@ -309,13 +309,6 @@ void Stream::Feed(const char* data, size_t length, std::vector<Piece>& pieces) {
   }
 }
 
-bool Stream::Finish(Piece* piece) {
-  const bool unfinished = m_kind == kDoc || m_kind == kText;
-  Reset();
-  if (!unfinished) return false;
-  piece->whole = false;
-  piece->text.clear();
-  return true;
-}
+void Stream::Finish() { Reset(); }
 
 }  // namespace JsonDocuments

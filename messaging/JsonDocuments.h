@@ -40,9 +40,8 @@ class Stream {
 
   // Scans `length` more bytes and appends the pieces that they complete.
   void Feed(const char* data, size_t length, std::vector<Piece>& pieces);
-  // The stream has ended: an unfinished document or line becomes one piece that does
-  // not parse (true, `piece` set). Then starts afresh.
-  bool Finish(Piece* piece);
+  // The stream has ended: drops what it left unfinished and starts afresh.
+  void Finish();
 
  private:
   enum State {

@@ -17,6 +17,7 @@
 #include "messaging/CNetWorkClient.h"
 #include "messaging/CNetWorkManager.h"
 #include "messaging/CPacket.h"
+#include "messaging/CTcpConnection.h"
 #include "messaging/JsonDocuments.h"
 #include "tests/messaging/Bounded.h"
 #include "tests/messaging/ProcessThreads.h"
@@ -299,6 +300,43 @@ TEST_F(NetWorkManagerTest, ADocumentOverTheLimitIsOnePacketThatDidNotParse) {
   EXPECT_TRUE(texts[0] == within + "\n") << texts[0].size();
   EXPECT_EQ(kNoDocument, texts[1]);
   EXPECT_EQ(Doc("after"), texts[2]);
+}
+
+TEST_F(NetWorkManagerTest, WhatAStreamLeavesUnfinishedIsDroppedWhenItEnds) {
+  LoopbackPeer first;
+  LoopbackPeer second;
+  m_manager.recordEvents = true;
+  ASSERT_TRUE(StartAndAccept(first, 1));
+  RecordingSink& events = m_manager.Recorder(0);
+  RecordingObserver observer;
+  m_manager.AttachModule(&observer, 1);
+  // Would swallow the beginning of whatever follows it.
+  const std::string unfinished = "{\"body\":{\"n\":\"x\"},";
+
+  // The peer closes the connection behind it; the next send connects again.
+  ASSERT_TRUE(first.Send(unfinished));
+  ASSERT_TRUE(events.WaitForDataBytes(unfinished.size()));
+  first.CloseConnection();
+  ASSERT_TRUE(events.WaitForCount(NET_EVENT_CLOSED, 1));
+  CPacket ping;
+  ping.AddBodyKey("ping", true);
+  ASSERT_EQ(1, m_manager.SendPacket(&ping, 1));
+  ASSERT_TRUE(first.Accept());
+  ASSERT_TRUE(first.Send(Doc("after a close")));
+  EXPECT_TRUE(observer.WaitForText(Doc("after a close")));
+
+  // The connection moves to another peer without a close: the same receive thread then
+  // reads a new socket.
+  ASSERT_TRUE(first.Send(unfinished));
+  ASSERT_TRUE(events.WaitForDataBytes(2 * unfinished.size() + Doc("after a close").size()));
+  CTcpConnection* connection = static_cast<CTcpConnection*>(events.Connection());
+  ASSERT_NE(nullptr, connection);
+  ASSERT_EQ(1, connection->ConnectTo(nullptr, second.Port()));
+  ASSERT_TRUE(second.Accept());
+  ASSERT_TRUE(second.Send(Doc("after a move")));
+  EXPECT_TRUE(observer.WaitForText(Doc("after a move")));
+  ::Sleep(100);
+  EXPECT_EQ(2u, observer.Count());
 }
 
 TEST_F(NetWorkManagerTest, PeerCloseThenSendPacketConnectsAgain) {
