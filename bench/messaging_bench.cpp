@@ -33,20 +33,26 @@ double Now() {
   return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// A socket listening on 127.0.0.1 at a port of the system's choice.
+SOCKET ListenOnLoopback(unsigned short* port) {
+  SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = ::inet_addr("127.0.0.1");
+  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  ::listen(s, 8);
+  int size = sizeof(address);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+  *port = ntohs(address.sin_port);
+  return s;
+}
+
 // Listens on 127.0.0.1; one thread accepts connections and reads each to its end,
 // discarding the bytes or echoing them.
 class Server {
  public:
   explicit Server(bool echo) : m_echo(echo) {
-    m_listen = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = ::inet_addr("127.0.0.1");
-    ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::listen(m_listen, 8);
-    int size = sizeof(address);
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size);
-    m_port = ntohs(address.sin_port);
+    m_listen = ListenOnLoopback(&m_port);
     m_thread = std::thread([this] { Run(); });
   }
   ~Server() {
@@ -114,15 +120,7 @@ class FloodCounter : public CObserverBase {
 class FloodServer {
  public:
   explicit FloodServer(int count) {
-    m_listen = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = ::inet_addr("127.0.0.1");
-    ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::listen(m_listen, 8);
-    int size = sizeof(address);
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size);
-    m_port = ntohs(address.sin_port);
+    m_listen = ListenOnLoopback(&m_port);
     for (int i = 0; i < count; ++i) {
       char seq[16];
       std::snprintf(seq, sizeof(seq), "%06d", i);

@@ -12,6 +12,14 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool OpensDocument(char c) { return c == '{' || c == '['; }
 
+const size_t kNone = static_cast<size_t>(-1);
+
+// The offset after the first `c` in [from, to) of `b`, or kNone.
+size_t After(const char* b, size_t from, size_t to, char c) {
+  const void* found = std::memchr(b + from, c, to - from);
+  return found == nullptr ? kNone : static_cast<size_t>(static_cast<const char*>(found) - b) + 1;
+}
+
 // Bytes that end a bare word (number, true, false, null ...).
 bool EndsWord(char c) {
   switch (c) {
@@ -246,13 +254,9 @@ void Stream::Feed(const char* data, size_t length, std::vector<Piece>& pieces) {
         break;
 
       case kBlockComment: {
-        const void* star = std::memchr(b + p, '*', stop - p);
-        if (star == nullptr) {
-          p = stop;
-          break;
-        }
-        p = static_cast<size_t>(static_cast<const char*>(star) - b) + 1;
-        m_state = kBlockStar;
+        const size_t next = After(b, p, stop, '*');
+        p = next == kNone ? stop : next;
+        if (next != kNone) m_state = kBlockStar;
         break;
       }
 
@@ -266,24 +270,16 @@ void Stream::Feed(const char* data, size_t length, std::vector<Piece>& pieces) {
         break;
 
       case kJunk: {
-        const void* lineFeed = std::memchr(b + p, '\n', stop - p);
-        if (lineFeed == nullptr) {
-          p = stop;
-          break;
-        }
-        p = static_cast<size_t>(static_cast<const char*>(lineFeed) - b) + 1;
-        Emit(p, !m_broken, pieces);
+        const size_t next = After(b, p, stop, '\n');
+        p = next == kNone ? stop : next;
+        if (next != kNone) Emit(p, !m_broken, pieces);
         break;
       }
 
       case kDiscard: {
-        const void* lineFeed = std::memchr(b + p, '\n', end - p);
-        if (lineFeed == nullptr) {
-          p = end;
-          break;
-        }
-        p = static_cast<size_t>(static_cast<const char*>(lineFeed) - b) + 1;
-        m_state = kDiscardLineStart;
+        const size_t next = After(b, p, end, '\n');
+        p = next == kNone ? end : next;
+        if (next != kNone) m_state = kDiscardLineStart;
         break;
       }
 

@@ -84,6 +84,20 @@ void Await(const std::atomic<bool>& flag) {
   while (!flag) ::Sleep(5);
 }
 
+// An observer whose call takes `ms` milliseconds, telling when it is in the call and
+// when the call is over.
+struct SlowObserver : RecordingObserver {
+  explicit SlowObserver(DWORD ms) {
+    action = [this, ms](CPacket*) {
+      inCall = true;
+      ::Sleep(ms);
+      finished = true;
+    };
+  }
+  std::atomic<bool> inCall{false};
+  std::atomic<bool> finished{false};
+};
+
 class NetWorkManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,6 +116,14 @@ class NetWorkManagerTest : public ::testing::Test {
   bool StartAndAccept(LoopbackPeer& peer, int id) {
     m_manager.StartNetWork(id, kHost, peer.Port());
     return peer.Accept();
+  }
+  // Starts client 1 against `peer` with its connection's events recorded (Recorder(0))
+  // and `observer` attached.
+  bool StartObserved(LoopbackPeer& peer, RecordingObserver& observer) {
+    m_manager.recordEvents = true;
+    if (!StartAndAccept(peer, 1)) return false;
+    m_manager.AttachModule(&observer, 1);
+    return true;
   }
 
   WinsockSession m_winsock;
@@ -184,10 +206,8 @@ TEST_F(NetWorkManagerTest, ObserversAttachedTwiceGetEachPacketTwice) {
 
 TEST_F(NetWorkManagerTest, TheStreamGivesOnePacketPerDocument) {
   LoopbackPeer peer;
-  m_manager.recordEvents = true;
-  ASSERT_TRUE(StartAndAccept(peer, 1));
   RecordingObserver observer;
-  m_manager.AttachModule(&observer, 1);
+  ASSERT_TRUE(StartObserved(peer, observer));
   ReadsApart reads(peer, m_manager.Recorder(0));
 
   const std::string split = Doc("s");
@@ -249,10 +269,8 @@ TEST_F(NetWorkManagerTest, TheStreamGivesOnePacketPerDocument) {
 
 TEST_F(NetWorkManagerTest, DocumentsCutAtEveryByteArriveWholeAndOnce) {
   LoopbackPeer peer;
-  m_manager.recordEvents = true;
-  ASSERT_TRUE(StartAndAccept(peer, 1));
   RecordingObserver observer;
-  m_manager.AttachModule(&observer, 1);
+  ASSERT_TRUE(StartObserved(peer, observer));
   ReadsApart reads(peer, m_manager.Recorder(0));
 
   const std::string laidOut = "// note\n{\n  \"body\" : {\n    \"n\" : \"p\" /* } */\n  },\n  \"head\" : null\n}\n";
@@ -305,11 +323,9 @@ TEST_F(NetWorkManagerTest, ADocumentOverTheLimitIsOnePacketThatDidNotParse) {
 TEST_F(NetWorkManagerTest, WhatAStreamLeavesUnfinishedIsDroppedWhenItEnds) {
   LoopbackPeer first;
   LoopbackPeer second;
-  m_manager.recordEvents = true;
-  ASSERT_TRUE(StartAndAccept(first, 1));
-  RecordingSink& events = m_manager.Recorder(0);
   RecordingObserver observer;
-  m_manager.AttachModule(&observer, 1);
+  ASSERT_TRUE(StartObserved(first, observer));
+  RecordingSink& events = m_manager.Recorder(0);
   // Would swallow the beginning of whatever follows it.
   const std::string unfinished = "{\"body\":{\"n\":\"x\"},";
 
@@ -586,21 +602,14 @@ TEST_F(NetWorkManagerTest, ObserversOnTwoClientsDetachEachOther) {
 TEST_F(NetWorkManagerTest, DetachModuleWaitsForTheRunningCall) {
   LoopbackPeer peer;
   ASSERT_TRUE(StartAndAccept(peer, 1));
-  RecordingObserver slow;
-  std::atomic<bool> inCall{false};
-  std::atomic<bool> finished{false};
-  slow.action = [&](CPacket*) {
-    inCall = true;
-    ::Sleep(500);
-    finished = true;
-  };
+  SlowObserver slow(500);
   m_manager.AttachModule(&slow, 1);
   ASSERT_TRUE(peer.Send(Doc("slow")));
   Bounded::Run("DetachModule during a call", [&] {
-    Await(inCall);
+    Await(slow.inCall);
     m_manager.DetachModule(&slow, 1);
     // Once DetachModule has returned, the observer may go.
-    EXPECT_TRUE(finished);
+    EXPECT_TRUE(slow.finished);
   });
 }
 
@@ -782,27 +791,20 @@ TEST_F(NetWorkManagerTest, SendWorkTextNeverLandsInsideAPacket) {
 TEST_F(NetWorkManagerTest, DetachModuleDuringCloseWaitsForTheRunningCall) {
   LoopbackPeer peer;
   ASSERT_TRUE(StartAndAccept(peer, 1));
-  RecordingObserver slow;
-  std::atomic<bool> inCall{false};
-  std::atomic<bool> finished{false};
-  slow.action = [&](CPacket*) {
-    inCall = true;
-    ::Sleep(800);
-    finished = true;
-  };
+  SlowObserver slow(800);
   m_manager.AttachModule(&slow, 1);
   ASSERT_TRUE(peer.Send(Doc("slow")));
   std::thread closing([&] {
-    Await(inCall);
+    Await(slow.inCall);
     m_manager.Close();
   });
   m_closed = true;
   Bounded::Run("DetachModule while another thread closes", [&] {
-    Await(inCall);
+    Await(slow.inCall);
     while (m_manager.ClientCount() != 0) ::Sleep(1);  // Close has taken the client away
     m_manager.DetachModule(&slow, 1);
     // Once DetachModule has returned, the observer may go.
-    EXPECT_TRUE(finished);
+    EXPECT_TRUE(slow.finished);
     closing.join();
   });
 }
