@@ -55,9 +55,11 @@ class CNetWorkClient : public CINetWorkClient {
   std::list<CObserverBase*> m_observers;
   std::atomic<int> m_bStop;
   HANDLE m_hSendThread;
-  // Held across every send of this client and across the creation of its connection,
-  // so that its sends never interleave and go out in the order they took it.
+  // Held across every send of this client, so that its sends never interleave and go
+  // out in the order they took it, and across the creation of its connection.
   CCriticalSection m_csSend;
+  // Held across the creation of its connection and by AttachModule.
+  CCriticalSection m_csSetup;
   // Manager operations using this client outside the map lock; under the map lock.
   int m_nUsers;
   // The received stream, on the receive thread only, and the socket it comes from.

@@ -100,7 +100,11 @@ int CNetWorkManager::StartNetWork(int id, const char* host, unsigned short port)
     --client->m_nUsers;
     ::WakeAllConditionVariable(&m_changed);
   });
-  // The connect wait holds up this client's sends only.
+  // Only this client's own operations wait for its connect: its sends, which then go
+  // out on the new connection, and the attaching of its observers, so that none is
+  // called on the new receive thread before the connect has ended (one that called
+  // Close there would wait for this call, which would wait for that thread).
+  ScopedLock setup(client->m_csSetup.GetSection());
   ScopedLock send(client->m_csSend.GetSection());
   client->m_pConnection = CreateConnection(host, port, client);
   return 0;
@@ -170,11 +174,23 @@ int CNetWorkManager::SendPacket(CPacket* packet, int id) {
 }
 
 void CNetWorkManager::AttachModule(CObserverBase* observer, int id) {
-  ScopedLock lock(m_csClients.GetSection());
-  std::map<int, CNetWorkClient*>::iterator it = m_clients.find(id);
-  if (it == m_clients.end() || it->second == NULL) return;
-  ScopedLock clientLock(it->second->m_csLock.GetSection());
-  it->second->m_observers.push_back(observer);
+  CNetWorkClient* client = NULL;
+  {
+    ScopedLock lock(m_csClients.GetSection());
+    std::map<int, CNetWorkClient*>::iterator it = m_clients.find(id);
+    if (it == m_clients.end() || it->second == NULL) return;
+    client = it->second;
+    ++client->m_nUsers;
+  }
+  OnExit<std::function<void()>> release([this, client] {
+    ScopedLock lock(m_csClients.GetSection());
+    --client->m_nUsers;
+    ::WakeAllConditionVariable(&m_changed);
+  });
+  ScopedLock setup(client->m_csSetup.GetSection());
+  ScopedLock clientLock(client->m_csLock.GetSection());
+  // Close may have taken the client away meanwhile.
+  if (!client->m_bStop) client->m_observers.push_back(observer);
 }
 
 void CNetWorkManager::DetachModule(CObserverBase* observer, int id) {

@@ -1,10 +1,10 @@
 #pragma once
 // Entry point of the messaging library: one client per id, each with a TCP connection
 // to its server; received packets go to the observers attached to that id.
-// Lock order, never reversed: a client's send lock, m_csCreate, a connection's callback
-// lock, its connection lock. Apart from those: m_csClients, a client's lock, that
-// client's observer-call gate. The map lock is never held across a network wait or
-// together with a send lock. Observers and sinks are called with none of them held, so
+// Lock order, never reversed: a client's set-up lock, its send lock, m_csCreate, a
+// connection's callback lock, its connection lock; a client's set-up lock, its lock,
+// its observer-call gate; m_csClients, a client's lock. The map lock is never held
+// across a network wait, nor together with a client's set-up or send lock. Observers and sinks are called with none of them held, so
 // an observer may call any operation here.
 
 #include <winsock2.h>

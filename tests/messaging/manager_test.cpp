@@ -728,8 +728,8 @@ TEST_F(NetWorkManagerTest, AHealthyClientIsNotHeldUpByAnotherClientsWait) {
   Bounded::Run("a healthy client's send while others wait", [&] {
     const DWORD start = ::GetTickCount();
     EXPECT_EQ(1, m_manager.SendPacket(&small, 2));
-    m_manager.AttachModule(&observer, 1);
-    m_manager.AttachModule(&observer, 3);
+    m_manager.AttachModule(&observer, 2);
+    m_manager.AttachModule(&observer, 1);  // its send waits, its observers need not
     std::printf("healthy client's send and two attaches beside a stalled send and a silent host: %lu ms\n",
                 static_cast<unsigned long>(::GetTickCount() - start));
   });
