@@ -12,12 +12,12 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool OpensDocument(char c) { return c == '{' || c == '['; }
 
-const size_t kNone = static_cast<size_t>(-1);
+const size_t kNotFound = static_cast<size_t>(-1);
 
-// The offset after the first `c` in [from, to) of `b`, or kNone.
+// The offset after the first `c` in [from, to) of `b`, or kNotFound.
 size_t After(const char* b, size_t from, size_t to, char c) {
   const void* found = std::memchr(b + from, c, to - from);
-  return found == nullptr ? kNone : static_cast<size_t>(static_cast<const char*>(found) - b) + 1;
+  return found == nullptr ? kNotFound : static_cast<size_t>(static_cast<const char*>(found) - b) + 1;
 }
 
 // Bytes that end a bare word (number, true, false, null ...).
@@ -255,8 +255,8 @@ void Stream::Feed(const char* data, size_t length, std::vector<Piece>& pieces) {
 
       case kBlockComment: {
         const size_t next = After(b, p, stop, '*');
-        p = next == kNone ? stop : next;
-        if (next != kNone) m_state = kBlockStar;
+        p = next == kNotFound ? stop : next;
+        if (next != kNotFound) m_state = kBlockStar;
         break;
       }
 
@@ -271,15 +271,15 @@ void Stream::Feed(const char* data, size_t length, std::vector<Piece>& pieces) {
 
       case kJunk: {
         const size_t next = After(b, p, stop, '\n');
-        p = next == kNone ? stop : next;
-        if (next != kNone) Emit(p, !m_broken, pieces);
+        p = next == kNotFound ? stop : next;
+        if (next != kNotFound) Emit(p, !m_broken, pieces);
         break;
       }
 
       case kDiscard: {
         const size_t next = After(b, p, end, '\n');
-        p = next == kNone ? end : next;
-        if (next != kNone) m_state = kDiscardLineStart;
+        p = next == kNotFound ? end : next;
+        if (next != kNotFound) m_state = kDiscardLineStart;
         break;
       }
 

@@ -242,6 +242,8 @@ TEST_F(NetWorkManagerTest, TheStreamGivesOnePacketPerDocument) {
        {relayed}},
       {"brackets and quotes inside strings", {Doc("}]\\\"{[//") + Doc("f")}, {Doc("}]\\\"{[//"), Doc("f")}},
       {"junk between documents", {Doc("g") + "junk ]}\n" + Doc("h")}, {Doc("g"), kNoDocument, Doc("h")}},
+      {"a line of junk cut by the reads", {"junk {\"body\":", "1}\n" + Doc("h2")}, {kNoDocument, Doc("h2")}},
+      {"a comment cut by the reads", {"/* { ", "*/ " + Doc("h3")}, {Doc("h3")}},
       // A broken document is one packet that did not parse, and takes no whole one with it.
       {"a string still open at a line feed", {"{\"body\":{\"s\":\"open\n" + Doc("i")}, {kNoDocument, Doc("i")}},
       {"a string holding a comment start, open at a line feed, cut by the reads",
