@@ -2,7 +2,8 @@
 // and discards, against a raw blocking send() loop of the same bytes to a second sink,
 // rounds alternating; then the round-trip time of one packet echoed by a loopback peer;
 // then a flood of laid-out documents that a peer sends in pieces of random sizes, so
-// that reads cut them anywhere: documents per second, and received against sent.
+// that reads cut them anywhere: documents per second, and received against sent; and the
+// stream scanner alone on reads of compact documents and of nothing but brackets.
 //   messaging_bench [packets per round] [rounds] [round trips] [flood documents]
 #include <winsock2.h>
 #include <windows.h>
@@ -20,6 +21,7 @@
 #include "messaging/CNetWorkManager.h"
 #include "messaging/CObserverBase.h"
 #include "messaging/CPacket.h"
+#include "messaging/JsonDocuments.h"
 
 namespace {
 
@@ -176,6 +178,19 @@ class FloodServer {
   std::thread m_thread;
 };
 
+// Megabytes per second that the stream scanner takes in, fed `read` over and over.
+double ScanRate(const std::string& read, size_t total) {
+  JsonDocuments::Stream scanner;
+  std::vector<JsonDocuments::Piece> pieces;
+  const double start = Now();
+  size_t done = 0;
+  for (; done < total; done += read.size()) {
+    scanner.Feed(read.data(), read.size(), pieces);
+    pieces.clear();
+  }
+  return done / (Now() - start) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -279,5 +294,13 @@ int main(int argc, char** argv) {
               "received %lld of %d whole, %lld other packets\n",
               floodDocuments, flood.Bytes(), received / (floodEnd - floodStart), received, floodDocuments,
               static_cast<long long>(counter.other));
+  std::string compact;
+  while (compact.size() + text.size() <= 8191) compact += text;
+  const double compactRate = ScanRate(compact, 64u << 20);
+  const double objectsRate = ScanRate(std::string(8190, '{') + "\n", 64u << 20);
+  const double arraysRate = ScanRate(std::string(8190, '[') + "\n", 64u << 20);
+  std::printf("stream scanner, 64 MB in reads of up to 8191 bytes: compact documents %.0f MB/s, "
+              "'{' x 8190 + line feed %.0f MB/s (%.2fx), '[' x 8190 + line feed %.0f MB/s (%.2fx)\n",
+              compactRate, objectsRate, compactRate / objectsRate, arraysRate, compactRate / arraysRate);
   return failures == 0 && received == floodDocuments && counter.other == 0 ? 0 : 1;
 }
