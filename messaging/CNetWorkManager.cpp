@@ -6,9 +6,9 @@
 #include <climits>
 #include <cstring>
 #include <functional>
-#include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/ScopedLock.h"

@@ -43,9 +43,12 @@ class CNetWorkManager {
   // Creates the client for `id` and connects it (once per id); always 0.
   int StartNetWork(int id, const char* host, unsigned short port);
   int StartSendWorkThread();
-  // 1 when the packet's text went out over client `id`'s connection, else 0.
+  // 1 when the packet's text went out over client `id`'s connection, else 0: all of it,
+  // or, when it went out in part, nothing more on that connection, which the next send
+  // replaces. Waits only for this client (its earlier sends, its first connect).
   int SendPacket(CPacket* packet, int id);
   virtual CNetWorkConnection* CreateConnection(const char* host, unsigned short port, CINetWorkClient* sink);
+  // Waits only for this client's first connect, when it is still under way.
   void AttachModule(CObserverBase* observer, int id);
   // Once it returns, the observer is not called any more and no call to it is running
   // (also while or after a Close stops the client), except one on another client's
