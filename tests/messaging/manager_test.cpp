@@ -710,6 +710,7 @@ TEST_F(NetWorkManagerTest, ASendThatGivesUpLeavesNoFragmentBeforeTheNextPacket) 
 TEST_F(NetWorkManagerTest, AHealthyClientIsNotHeldUpByAnotherClientsWait) {
   LoopbackPeer stalled;
   LoopbackPeer healthy;
+  LoopbackPeer fourth;
   ASSERT_TRUE(StartAndAccept(stalled, 1));
   ASSERT_TRUE(StartAndAccept(healthy, 2));
   CPacket big;
@@ -719,8 +720,8 @@ TEST_F(NetWorkManagerTest, AHealthyClientIsNotHeldUpByAnotherClientsWait) {
   RecordingObserver observer;
 
   // Client 1's send waits for its peer to read, client 3's connect for its host to
-  // answer. Both are freed only once client 2 is done: had client 2 waited for them,
-  // they would have given up (3 s) by then.
+  // answer. Both are freed only once client 2 has sent and client 4 has connected: had
+  // those waited for them, they would have given up (3 s) by then.
   std::atomic<int> stalledResult{-1};
   std::thread stalledSender([&] { stalledResult = m_manager.SendPacket(&big, 1); });
   LoopbackPeer silent(1);
@@ -732,7 +733,9 @@ TEST_F(NetWorkManagerTest, AHealthyClientIsNotHeldUpByAnotherClientsWait) {
     EXPECT_EQ(1, m_manager.SendPacket(&small, 2));
     m_manager.AttachModule(&observer, 2);
     m_manager.AttachModule(&observer, 1);  // its send waits, its observers need not
-    std::printf("healthy client's send and two attaches beside a stalled send and a silent host: %lu ms\n",
+    EXPECT_TRUE(StartAndAccept(fourth, 4));
+    std::printf("healthy client's send, two attaches and a new client beside a stalled send and a silent host: "
+                "%lu ms\n",
                 static_cast<unsigned long>(::GetTickCount() - start));
   });
   Bounded::Run("the waiting send and connect end", [&] {
@@ -745,6 +748,7 @@ TEST_F(NetWorkManagerTest, AHealthyClientIsNotHeldUpByAnotherClientsWait) {
   EXPECT_EQ(1, stalledResult) << "client 1's send gave up before client 2 could send";
   EXPECT_EQ(1, m_manager.SendPacket(&small, 3)) << "client 3's connect gave up before client 2 could send";
   EXPECT_TRUE(healthy.WaitReceived(std::string("{\"body\":{\"small\":true},\"head\":null}\n").size()));
+  EXPECT_EQ(1, m_manager.SendPacket(&small, 4));
 }
 
 TEST_F(NetWorkManagerTest, SendWorkTextNeverLandsInsideAPacket) {
