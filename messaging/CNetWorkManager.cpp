@@ -32,6 +32,27 @@ class OnExit {
   F m_f;
 };
 
+// A manager operation that uses a client outside the map lock, counted (under the map
+// lock, by the caller) in `users`; Close waits for the count to drop before it deletes
+// the client.
+class ClientUse {
+ public:
+  ClientUse(CRITICAL_SECTION* lock, CONDITION_VARIABLE* changed, int* users)
+      : m_lock(lock), m_changed(changed), m_users(users) {}
+  ~ClientUse() {
+    ScopedLock lock(m_lock);
+    --*m_users;
+    ::WakeAllConditionVariable(m_changed);
+  }
+  ClientUse(const ClientUse&) = delete;
+  ClientUse& operator=(const ClientUse&) = delete;
+
+ private:
+  CRITICAL_SECTION* m_lock;
+  CONDITION_VARIABLE* m_changed;
+  int* m_users;
+};
+
 }  // namespace
 
 CNetWorkManager::CNetWorkManager() : m_pSendWorkClient(NULL), m_nSessions(0), m_nCloses(0) {
@@ -95,11 +116,7 @@ int CNetWorkManager::StartNetWork(int id, const char* host, unsigned short port)
     client = created.release();
     ++client->m_nUsers;
   }
-  OnExit<std::function<void()>> release([this, client] {
-    ScopedLock lock(m_csClients.GetSection());
-    --client->m_nUsers;
-    ::WakeAllConditionVariable(&m_changed);
-  });
+  ClientUse use(m_csClients.GetSection(), &m_changed, &client->m_nUsers);
   // Only this client's own operations wait for its connect: its sends, which then go
   // out on the new connection, and the attaching of its observers, so that none is
   // called on the new receive thread before the connect has ended (one that called
@@ -155,12 +172,7 @@ int CNetWorkManager::SendPacket(CPacket* packet, int id) {
     client = it->second;
     ++client->m_nUsers;
   }
-  // Close waits for this call before it deletes the client.
-  OnExit<std::function<void()>> release([this, client] {
-    ScopedLock lock(m_csClients.GetSection());
-    --client->m_nUsers;
-    ::WakeAllConditionVariable(&m_changed);
-  });
+  ClientUse use(m_csClients.GetSection(), &m_changed, &client->m_nUsers);
   std::string text;
   packet->ReadFromJson(text);
   if (text.size() > static_cast<size_t>(INT_MAX)) return 0;
@@ -182,11 +194,7 @@ void CNetWorkManager::AttachModule(CObserverBase* observer, int id) {
     client = it->second;
     ++client->m_nUsers;
   }
-  OnExit<std::function<void()>> release([this, client] {
-    ScopedLock lock(m_csClients.GetSection());
-    --client->m_nUsers;
-    ::WakeAllConditionVariable(&m_changed);
-  });
+  ClientUse use(m_csClients.GetSection(), &m_changed, &client->m_nUsers);
   ScopedLock setup(client->m_csSetup.GetSection());
   ScopedLock clientLock(client->m_csLock.GetSection());
   // Close may have taken the client away meanwhile.
