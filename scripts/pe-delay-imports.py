@@ -416,6 +416,29 @@ def entry_is_ordinal(name):
     return name.startswith("ordinal ")
 
 
+# Opcodes whose ModRM byte can name an absolute 32-bit address (mod 00, r/m 101):
+# mov, lea, call/jmp/push through memory, the arithmetic and compare forms, test.
+ABSOLUTE_MODRM_OPCODES = {0x01, 0x03, 0x09, 0x0B, 0x21, 0x23, 0x29, 0x2B, 0x31, 0x33,
+                          0x39, 0x3B, 0x81, 0x83, 0x85, 0x89, 0x8B, 0x8D, 0xC7, 0xFF}
+# Opcodes followed directly by an absolute address or a 32-bit immediate: mov to and from
+# a fixed address (A0-A3), push imm32, mov r32 imm32.
+ABSOLUTE_OPCODES = {0xA0, 0xA1, 0xA2, 0xA3, 0x68} | set(range(0xB8, 0xC0))
+
+
+def absolute_operand(code, at):
+    """Whether the four bytes at code[at] can be an instruction's absolute address or
+    32-bit immediate: behind an opcode of ABSOLUTE_OPCODES, behind an opcode and ModRM
+    byte that name a fixed address, or as the immediate of a mov to the stack
+    (c7 04 24, c7 44 24 d8)."""
+    if at >= 1 and code[at - 1] in ABSOLUTE_OPCODES:
+        return True
+    if at >= 2 and code[at - 1] & 0xC7 == 0x05 and code[at - 2] in ABSOLUTE_MODRM_OPCODES:
+        return True
+    if at >= 3 and code[at - 3:at] == b"\xC7\x04\x24":
+        return True
+    return at >= 4 and code[at - 4:at - 1] == b"\xC7\x44\x24"
+
+
 def find_references(image, report, by_rva):
     """Every place in executable code that holds a slot's address must be relocated."""
     wanted = {slot.rva + image.base: slot for slot in report.slots}
@@ -432,7 +455,10 @@ def find_references(image, report, by_rva):
                 value = struct.unpack_from("<I", code, at - 2)[0]
                 slot = wanted.get(value)
                 rva = va + at - 2
-                if slot is not None and rva not in known:
+                # Four bytes of other instructions can spell a slot's address by chance:
+                # only a relocated place or an absolute operand counts as a reference.
+                if slot is not None and rva not in known and (
+                        rva in image.relocs or absolute_operand(code, at - 2)):
                     slot.references.append(rva)
                     if rva not in image.relocs:
                         report.fail(f"{slot.dll}!{slot.name}: the slot's address at {rva:#x} "
@@ -556,6 +582,16 @@ def self_test(data, inputs):
             problems = [str(e)]
         hit = [p for p in problems if expected in p]
         outcome(bool(hit), f"refused: {what}" + (f" ({hit[0]})" if hit else f" ({problems[:2]})"))
+    if ptr == 4:
+        # A call whose displacement happens to spell a slot's address holds no address.
+        text_va, _, text_raw, text_size, _ = next(sec for sec in image.sections
+                                                   if sec[4] & IMAGE_SCN_MEM_EXECUTE)
+        call = image.data.index(b"\xE8", text_raw, text_raw + text_size) + 1
+        copy = bytearray(image.data)
+        struct.pack_into("<I", copy, call, victim.rva + image.base)
+        problems = check(Image(copy), inputs).problems
+        outcome(not problems, "accepted: a call's displacement that spells a slot's address"
+                + (f" ({problems[:2]})" if problems else ""))
     return 1 if failures else 0
 
 
