@@ -16,6 +16,8 @@ CNetWorkConnection::CNetWorkConnection(CINetWorkClient* sink)
       m_hRecvThread(NULL),
       m_bStop(0),
       m_bDisconnected(1),
+      m_nSockets(0),
+      m_nReadSocket(0),
       m_bDeleteWithThread(false),
       m_pSinkToDelete(NULL) {
   ::InitializeCriticalSection(&m_csConnect);
@@ -74,6 +76,8 @@ int CNetWorkConnection::CreateSocket() {
     }
   }
   CloseSocket();
+  // Counted before the socket is stored: a read that sees the new socket sees its number.
+  ++m_nSockets;
   m_socket = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, NULL, 0, WSA_FLAG_OVERLAPPED);
   if (m_socket == INVALID_SOCKET) return 0;
   linger lingerTime;

@@ -32,6 +32,9 @@ class CNetWorkConnection {
 
   // True when called on this connection's receive thread.
   bool IsReceiveThread() const;
+  // Which socket the bytes of the data event under way came from: every socket that
+  // the connection opens has a new number, so a sink can tell one stream from the next.
+  unsigned ReadSocketNumber() const { return m_nReadSocket; }
   // For an owner that stops the connection from inside one of its own callbacks,
   // where the receive thread cannot be waited for: once Disconnect has run there, the
   // receive thread deletes `sink` and then this connection when its pass is over.
@@ -70,6 +73,9 @@ class CNetWorkConnection {
   std::atomic<int> m_bDisconnected;
   CRITICAL_SECTION m_csConnect;
   CRITICAL_SECTION m_csCallback;
+  // Sockets opened so far; the number of the one being read.
+  std::atomic<unsigned> m_nSockets;
+  unsigned m_nReadSocket;
 
  private:
   bool m_bDeleteWithThread;

@@ -2,6 +2,7 @@
 
 #include <process.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -12,6 +13,8 @@
 namespace {
 
 const DWORD kWaitMs = 3000;
+// A send that waits looks at the connection's state this often.
+const DWORD kWaitSliceMs = 20;
 const int kReadSize = 8191;
 
 }  // namespace
@@ -99,34 +102,52 @@ int CTcpConnection::Connect() {
   }
 }
 
+bool CTcpConnection::WaitWritable(SOCKET socket, DWORD since) {
+  for (;;) {
+    if (m_bDisconnected) return false;
+    const DWORD spent = ::GetTickCount() - since;
+    if (spent >= kWaitMs) return false;
+    const DWORD slice = std::min<DWORD>(kWaitMs - spent, kWaitSliceMs);
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(socket, &writable);
+    fd_set failed;
+    FD_ZERO(&failed);
+    FD_SET(socket, &failed);
+    timeval wait = {0, static_cast<long>(slice * 1000)};
+    // Ready, failed, or no socket any more: the next send tells which.
+    if (::select(0, NULL, &writable, &failed, &wait) != 0) return true;
+  }
+}
+
+void CTcpConnection::EndPartialStream() {
+  ScopedLock lock(&m_csConnect);
+  if (m_socket != INVALID_SOCKET) ::shutdown(m_socket, SD_SEND);
+  m_bDisconnected = 1;
+}
+
 int CTcpConnection::Send(const char* data, int length) {
   try {
     if (!Connect()) return 0;
     int sent = 0;
-    // The write-ready event is cleared only once a send would block, followed by one
-    // more try, so that space freed in between is not missed; a send that goes through
-    // costs one call.
-    bool armed = false;
+    // The waits ask the socket itself, not the receive thread, whether it can take more:
+    // the receive thread may be the caller (an observer replying) or busy elsewhere.
+    DWORD progress = ::GetTickCount();
     while (sent < length && !m_bDisconnected) {
+      const SOCKET socket = m_socket;
       WSABUF buffer;
       buffer.len = static_cast<ULONG>(length - sent);
       buffer.buf = const_cast<char*>(data + sent);
       DWORD count = 0;
-      if (::WSASend(m_socket, &buffer, 1, &count, 0, NULL, NULL) == 0) {
+      if (::WSASend(socket, &buffer, 1, &count, 0, NULL, NULL) == 0) {
         sent += static_cast<int>(count);
+        progress = ::GetTickCount();
         continue;
       }
+      bool wait = false;
       switch (::WSAGetLastError()) {
         case WSAEWOULDBLOCK:
-          if (!armed) {
-            m_bWritable = 0;
-            if (IsPresent(m_hWriteEvent)) ::ResetEvent(m_hWriteEvent);
-            armed = true;
-            break;
-          }
-          if (::WaitForSingleObject(m_hWriteEvent, kWaitMs) == WAIT_TIMEOUT) return 0;
-          if (!m_bWritable) return 0;
-          armed = false;
+          wait = true;
           break;
         case WSAENOTSOCK:
         case WSAEADDRNOTAVAIL:
@@ -141,8 +162,13 @@ int CTcpConnection::Send(const char* data, int length) {
           m_bDisconnected = 1;
           return 0;
       }
+      if (wait && !WaitWritable(socket, progress)) break;
     }
-    return sent == length ? 1 : 0;
+    if (sent == length) return 1;
+    // Part of the bytes went out and the rest will not: nothing may follow them on
+    // this socket, or the peer would read the next packet glued to this fragment.
+    if (sent > 0) EndPartialStream();
+    return 0;
   } catch (const std::exception&) {
     return 0;
   }
@@ -165,7 +191,10 @@ int CTcpConnection::OnRead() {
       wsaBuffer.buf = buffer;
       DWORD received = 0;
       DWORD flags = 0;
-      if (::WSARecv(m_socket, &wsaBuffer, 1, &received, &flags, NULL, NULL) == SOCKET_ERROR) {
+      // The socket before its number: CreateSocket counts a socket before it stores it.
+      const SOCKET socket = m_socket;
+      m_nReadSocket = m_nSockets;
+      if (::WSARecv(socket, &wsaBuffer, 1, &received, &flags, NULL, NULL) == SOCKET_ERROR) {
         if (::WSAGetLastError() == WSAEWOULDBLOCK) return 1;
         failed = true;
       } else if (received == 0) {

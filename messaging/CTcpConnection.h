@@ -1,6 +1,7 @@
 #pragma once
 // The TCP connection: connects (again) on demand, sends whole buffers with bounded
-// waits, and runs one receive thread that reports reads and state changes to the sink.
+// waits (a buffer that goes out only in part ends the socket's stream), and runs one
+// receive thread that reports reads and state changes to the sink.
 
 #include "messaging/CNetWorkConnection.h"
 #include "messaging/ReceiveBuffer.h"
@@ -29,6 +30,12 @@ class CTcpConnection : public CNetWorkConnection {
   // forgotten, so that connecting again starts a new one.
   void DropStoppedReceiveThread();
   int Report(const char* data, int length, int code);
+  // Until `socket` can take more bytes (true), or until the connection is marked
+  // disconnected or 3 s have passed since `since` without that (false).
+  bool WaitWritable(SOCKET socket, DWORD since);
+  // After a packet that went out in part: the socket sends nothing more and the next
+  // Send connects anew.
+  void EndPartialStream();
   // The sink to report to, or NULL once stopped or disconnected.
   CINetWorkClient* CurrentSink();
 

@@ -1,127 +1,310 @@
 #include "messaging/JsonDocuments.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace JsonDocuments {
 
 namespace {
 
-const size_t kNone = static_cast<size_t>(-1);
-
 // The blanks that the JSON reader skips between tokens.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// After a comment that begins at `p`, or kNone when the slash begins none. A comment
-// that the read cuts off runs to its end, as the reader takes it.
-size_t CommentEnd(const char* data, size_t length, size_t p) {
-  if (p + 1 >= length) return kNone;
-  if (data[p + 1] == '/') {
-    size_t q = p + 2;
-    while (q < length && data[q] != '\n' && data[q] != '\r') ++q;
-    return q;
-  }
-  if (data[p + 1] != '*') return kNone;
-  for (size_t q = p + 2; q + 1 < length; ++q) {
-    if (data[q] == '*' && data[q + 1] == '/') return q + 2;
-  }
-  return length;
-}
-
-// The first byte from `p` on that is neither blank nor inside a comment.
-size_t SkipFiller(const char* data, size_t length, size_t p) {
-  while (p < length) {
-    if (IsBlank(data[p])) {
-      ++p;
-      continue;
-    }
-    if (data[p] != '/') break;
-    const size_t end = CommentEnd(data, length, p);
-    if (end == kNone) break;
-    p = end;
-  }
-  return p;
-}
-
-// After the closing quote of the string that opens at `p`, or kNone.
-size_t StringEnd(const char* data, size_t length, size_t p) {
-  for (size_t q = p + 1; q < length; ++q) {
-    if (data[q] == '\\') {
-      ++q;
-    } else if (data[q] == '"') {
-      return q + 1;
-    }
-  }
-  return kNone;
-}
-
-// After the bracket that closes the object or array opening at `p`, or kNone. Brackets
-// inside strings and comments do not count; whether the inside is valid JSON is the
-// parser's matter.
-size_t NestedEnd(const char* data, size_t length, size_t p) {
-  size_t depth = 0;
-  size_t q = p;
-  while (q < length) {
-    const char c = data[q];
-    if (c == '"') {
-      q = StringEnd(data, length, q);
-      if (q == kNone) return kNone;
-      continue;
-    }
-    if (c == '/') {
-      const size_t end = CommentEnd(data, length, q);
-      if (end != kNone) {
-        q = end;
-        continue;
-      }
-    } else if (c == '{' || c == '[') {
-      ++depth;
-    } else if (c == '}' || c == ']') {
-      if (--depth == 0) return q + 1;
-    }
-    ++q;
-  }
-  return kNone;
-}
-
 bool OpensDocument(char c) { return c == '{' || c == '['; }
 
-// After the text from `p` that forms no document (no object or array there, or one
-// that the read cuts off): it runs to a line feed behind which (past blanks and
-// comments) a document begins, or to the end of the read. Peers end each document with
-// a line feed, so a read that begins or ends inside a cut document, or holds a broken
-// one, picks up again at the next document. Each such try scans at most the read.
-size_t JunkEnd(const char* data, size_t length, size_t p) {
-  for (;;) {
-    const void* lineFeed = std::memchr(data + p, '\n', length - p);
-    if (lineFeed == nullptr) return length;
-    p = static_cast<size_t>(static_cast<const char*>(lineFeed) - data) + 1;
-    const size_t next = SkipFiller(data, length, p);
-    if (next == length) return length;
-    if (OpensDocument(data[next])) return p;
-    // Line feeds inside what was skipped lead to the same text.
-    p = next;
+const size_t kNotFound = static_cast<size_t>(-1);
+
+// The offset after the first `c` in [from, to) of `b`, or kNotFound.
+size_t After(const char* b, size_t from, size_t to, char c) {
+  const void* found = std::memchr(b + from, c, to - from);
+  return found == nullptr ? kNotFound : static_cast<size_t>(static_cast<const char*>(found) - b) + 1;
+}
+
+// Bytes that end a bare word (number, true, false, null ...).
+bool EndsWord(char c) {
+  switch (c) {
+    case ' ': case '\t': case '\r': case '\n':
+    case '{': case '}': case '[': case ']': case ',': case ':': case '"': case '/':
+      return true;
+    default:
+      return false;
   }
 }
 
 }  // namespace
 
-std::vector<size_t> Split(const char* data, size_t length) {
-  std::vector<size_t> ends;
-  size_t p = 0;
-  while (p < length) {
-    const size_t start = SkipFiller(data, length, p);
-    if (start == length) {
-      // Only blanks and comments behind the last piece: they go with it.
-      if (ends.empty()) ends.push_back(length);
-      ends.back() = length;
-      break;
-    }
-    const size_t end = OpensDocument(data[start]) ? NestedEnd(data, length, start) : kNone;
-    p = end != kNone ? end : JunkEnd(data, length, start);
-    ends.push_back(p);
-  }
-  if (ends.empty()) ends.push_back(length);
-  return ends;
+Stream::Stream() { Reset(); }
+
+void Stream::Reset() {
+  m_buffer.clear();
+  if (m_buffer.capacity() > (1u << 20)) std::string().swap(m_buffer);
+  m_state = kBetween;
+  m_afterComment = kBetween;
+  m_kind = kNone;
+  m_broken = false;
+  m_start = 0;
+  m_levels.clear();
+  m_expect = kValue;
+  m_lineBlank = false;
+  m_lineStart = 0;
 }
+
+void Stream::OpenDocument(size_t at, char bracket) {
+  if (m_kind == kNone) m_start = at;
+  m_kind = kDoc;
+  m_broken = false;
+  m_levels.clear();
+  m_levels.push_back(bracket);
+  m_expect = bracket == '{' ? kKey : kValue;
+  m_lineBlank = false;
+  m_state = kDocument;
+}
+
+void Stream::Emit(size_t end, bool whole, std::vector<Piece>& pieces) {
+  Piece piece;
+  piece.whole = whole;
+  if (whole) piece.text.assign(m_buffer, m_start, end - m_start);
+  pieces.push_back(std::move(piece));
+  m_kind = kNone;
+  m_broken = false;
+  m_levels.clear();
+  m_state = kBetween;
+}
+
+size_t Stream::Broken(size_t at, char c, std::vector<Piece>& pieces) {
+  if (OpensDocument(c) && m_lineBlank) {
+    // The broken text ends with the line before; this line begins a document.
+    Emit(m_lineStart, false, pieces);
+    OpenDocument(at, c);
+    return at + 1;
+  }
+  // The rest of the line goes with it; the byte itself is looked at again as such.
+  m_kind = kText;
+  m_broken = true;
+  m_state = kJunk;
+  return at;
+}
+
+void Stream::Feed(const char* data, size_t length, std::vector<Piece>& pieces) {
+  if (length == 0) return;
+  size_t p = m_buffer.size();
+  m_buffer.append(data, length);
+  const size_t end = m_buffer.size();
+  const char* const b = m_buffer.data();
+
+  while (p < end) {
+    // Where the open piece reaches the limit; scanning stops there to cut it.
+    const size_t stop = m_kind == kNone ? end : std::min(end, m_start + kMaxPending);
+    if (m_kind != kNone && p >= stop) {
+      const bool atLineEnd = b[p - 1] == '\n';
+      Emit(p, false, pieces);
+      m_state = atLineEnd ? kDiscardLineStart : kDiscard;
+      continue;
+    }
+    const char c = b[p];
+    switch (m_state) {
+      case kBetween:
+        if (IsBlank(c)) {
+          ++p;
+        } else if (c == '/') {
+          if (m_kind == kNone) {
+            m_kind = kLead;
+            m_start = p;
+          }
+          m_afterComment = kBetween;
+          m_state = kSlash;
+          ++p;
+        } else if (OpensDocument(c)) {
+          OpenDocument(p, c);
+          ++p;
+        } else {
+          if (m_kind == kNone) m_start = p;
+          m_kind = kText;
+          m_broken = false;
+          m_state = kJunk;
+        }
+        break;
+
+      case kDocument: {
+        if (IsBlank(c)) {
+          if (c == '\n') {
+            m_lineBlank = true;
+            m_lineStart = p + 1;
+          }
+          ++p;
+          break;
+        }
+        if (c == '/') {
+          m_afterComment = kDocument;
+          m_state = kSlash;
+          ++p;
+          break;
+        }
+        const char top = m_levels.back();
+        bool fits = true;
+        switch (c) {
+          case '{':
+          case '[':
+            if (m_expect != kValue) {
+              fits = false;
+              break;
+            }
+            m_levels.push_back(c);
+            m_expect = c == '{' ? kKey : kValue;
+            break;
+          case '}':
+          case ']': {
+            const char open = c == '}' ? '{' : '[';
+            // An empty object or array, and a trailing comma, are the reader's matter.
+            fits = top == open && (m_expect == kNext || (open == '{' ? m_expect == kKey : m_expect == kValue));
+            if (!fits) break;
+            m_levels.pop_back();
+            if (m_levels.empty()) {
+              Emit(p + 1, true, pieces);
+              ++p;
+              continue;
+            }
+            m_expect = kNext;
+            break;
+          }
+          case ',':
+            fits = m_expect == kNext;
+            if (fits) m_expect = top == '{' ? kKey : kValue;
+            break;
+          case ':':
+            fits = m_expect == kColon;
+            if (fits) m_expect = kValue;
+            break;
+          case '"':
+            fits = m_expect == kKey || m_expect == kValue;
+            if (fits) {
+              m_expect = m_expect == kKey ? kColon : kNext;
+              m_state = kString;
+            }
+            break;
+          default:
+            fits = m_expect == kValue;
+            if (fits) {
+              m_expect = kNext;
+              m_state = kScalar;
+            }
+            break;
+        }
+        if (!fits) {
+          p = Broken(p, c, pieces);
+          break;
+        }
+        m_lineBlank = false;
+        ++p;
+        break;
+      }
+
+      case kString: {
+        size_t q = p;
+        while (q < stop && b[q] != '"' && b[q] != '\\' && b[q] != '\n') ++q;
+        p = q;
+        if (p == stop) break;
+        if (b[p] == '\n') {
+          // A raw line feed cannot stand in a string: the document is broken here.
+          p = Broken(p, '\n', pieces);
+          break;
+        }
+        m_state = b[p] == '"' ? kDocument : kEscape;
+        ++p;
+        break;
+      }
+
+      case kEscape:
+        if (c == '\n') {
+          p = Broken(p, c, pieces);
+          break;
+        }
+        m_state = kString;
+        ++p;
+        break;
+
+      case kScalar:
+        while (p < stop && !EndsWord(b[p])) ++p;
+        if (p < stop) m_state = kDocument;
+        break;
+
+      case kSlash:
+        if (c == '*') {
+          m_state = kBlockComment;
+          ++p;
+        } else if (c == '/') {
+          m_state = kLineComment;
+          ++p;
+        } else if (m_afterComment == kDocument) {
+          // A slash that begins no comment breaks the document; the byte behind it is
+          // looked at again as part of the broken line.
+          Broken(p - 1, '/', pieces);
+        } else {
+          // A slash that begins no comment begins text that is no document.
+          m_kind = kText;
+          m_broken = false;
+          m_state = kJunk;
+        }
+        break;
+
+      case kLineComment:
+        while (p < stop && b[p] != '\n' && b[p] != '\r') ++p;
+        // The line end itself is a blank of the text around the comment.
+        if (p < stop) m_state = m_afterComment;
+        break;
+
+      case kBlockComment: {
+        const size_t next = After(b, p, stop, '*');
+        p = next == kNotFound ? stop : next;
+        if (next != kNotFound) m_state = kBlockStar;
+        break;
+      }
+
+      case kBlockStar:
+        if (c == '/') {
+          m_state = m_afterComment;
+        } else if (c != '*') {
+          m_state = kBlockComment;
+        }
+        ++p;
+        break;
+
+      case kJunk: {
+        const size_t next = After(b, p, stop, '\n');
+        p = next == kNotFound ? stop : next;
+        if (next != kNotFound) Emit(p, !m_broken, pieces);
+        break;
+      }
+
+      case kDiscard: {
+        const size_t next = After(b, p, end, '\n');
+        p = next == kNotFound ? end : next;
+        if (next != kNotFound) m_state = kDiscardLineStart;
+        break;
+      }
+
+      case kDiscardLineStart:
+        if (OpensDocument(c)) {
+          OpenDocument(p, c);
+        } else if (!IsBlank(c)) {
+          m_state = kDiscard;
+        }
+        ++p;
+        break;
+    }
+  }
+
+  // Keep only the open piece; what came before it has been handed out or skipped.
+  if (m_kind == kNone) {
+    m_buffer.clear();
+    if (m_buffer.capacity() > (1u << 20)) std::string().swap(m_buffer);
+  } else if (m_start > 0) {
+    m_buffer.erase(0, m_start);
+    m_lineStart = m_lineStart >= m_start ? m_lineStart - m_start : 0;
+    m_start = 0;
+  }
+}
+
+void Stream::Finish() { Reset(); }
 
 }  // namespace JsonDocuments

@@ -10,7 +10,7 @@ bash "$root/scripts/setup.sh"
 echo "== 32-bit product build (warnings are errors)"
 BUILD_DIR="$build" bash "$root/scripts/configure.sh" i686 -DCLEARCACHE_WERROR=ON -DCLEARCACHE_TESTS=OFF
 for exe in "$build"/i686/app/*.exe; do
-  [ -e "$exe" ] && bash "$root/scripts/check-pe.sh" "$exe" i386
+  [ -e "$exe" ] && bash "$root/scripts/check-pe.sh" --self-test "$exe" i386
 done
 [ -x "$root/scripts/check-exports.sh" ] && bash "$root/scripts/check-exports.sh" "$build/i686"
 

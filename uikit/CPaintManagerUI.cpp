@@ -447,6 +447,10 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_SHOWWINDOW:
       UpdateShadow();
       return false;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && GetShadowWindow() != nullptr)
+        SendMessageW(GetShadowWindow(), CShadowUI::kOwnerActivated, 0, 0);
+      return false;
     case WM_DESTROY:
       m_shadow.reset();
       return false;

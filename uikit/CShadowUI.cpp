@@ -6,11 +6,24 @@ namespace {
 
 const wchar_t kShadowClass[] = L"UikitShadowWnd";
 
-// After each show the shadow checks its place for a while: the display system restacks the
-// newly shown window some time after the show, and no message tells of it.
+// After each show and each activation the shadow checks its place for a while: the display
+// system restacks the window some time after either, and no message tells of it.
 const UINT_PTR kOrderTimer = 1;
 const UINT kOrderCheckMs = 50;
 const int kOrderChecks = 20;
+
+void StartOrderChecks(HWND shadow, int& checksLeft) {
+  checksLeft = kOrderChecks;
+  SetTimer(shadow, kOrderTimer, kOrderCheckMs, nullptr);
+}
+
+// No visible window above it but topmost ones.
+bool OnTop(HWND hwnd) {
+  for (HWND w = GetWindow(hwnd, GW_HWNDPREV); w != nullptr; w = GetWindow(w, GW_HWNDPREV)) {
+    if (IsWindowVisible(w)) return (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -40,7 +53,7 @@ bool CShadowUI::EnsureWindow() {
 LRESULT CALLBACK CShadowUI::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<CShadowUI*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self != nullptr && self->m_owner != nullptr) {
-    if (msg == WM_WINDOWPOSCHANGING) {
+    if (msg == WM_WINDOWPOSCHANGING && !self->m_raising) {
       // Any other place in the order than just below the window is turned into that one.
       auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
       if ((pos->flags & SWP_NOZORDER) == 0 && pos->hwndInsertAfter != self->m_owner && IsWindow(self->m_owner))
@@ -48,6 +61,12 @@ LRESULT CALLBACK CShadowUI::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     } else if (msg == WM_TIMER && wParam == kOrderTimer) {
       self->KeepBelowOwner();
       if (--self->m_checksLeft <= 0) KillTimer(hwnd, kOrderTimer);
+      return 0;
+    } else if (msg == kOwnerActivated) {
+      if (IsWindowVisible(hwnd)) {
+        self->KeepBelowOwner();
+        StartOrderChecks(hwnd, self->m_checksLeft);
+      }
       return 0;
     }
   }
@@ -59,9 +78,17 @@ void CShadowUI::KeepBelowOwner() {
   HWND above = GetWindow(m_owner, GW_HWNDPREV);
   while (above != nullptr && above != m_hWnd) above = GetWindow(above, GW_HWNDPREV);
   if (above == nullptr) {
-    // Below the window but not next to it: bring the shadow up to it.
-    SetWindowPos(m_hWnd, m_owner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    return;
+    if (!OnTop(m_owner)) {
+      // Below the window but not next to it: bring the shadow up to it.
+      SetWindowPos(m_hWnd, m_owner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      return;
+    }
+    // Below the window on top, with others between (it was raised when activated again):
+    // what X shows follows only a window raised to the top, so the shadow goes there first
+    // and the window over it next.
+    m_raising = true;
+    SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    m_raising = false;
   }
   // Above it: raise the window to just over the shadow, or to the top of the ordinary
   // windows when the one over the shadow is topmost (the window would become topmost too).
@@ -89,10 +116,7 @@ void CShadowUI::Update(HWND owner) {
   if (cx != m_painted.cx || cy != m_painted.cy) Paint(cx, cy, origin);
   const bool showing = !IsWindowVisible(m_hWnd);
   SetWindowPos(m_hWnd, owner, rc.left, rc.top, cx, cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  if (showing) {
-    m_checksLeft = kOrderChecks;
-    SetTimer(m_hWnd, kOrderTimer, kOrderCheckMs, nullptr);
-  }
+  if (showing) StartOrderChecks(m_hWnd, m_checksLeft);
 }
 
 void CShadowUI::Paint(int cx, int cy, POINT origin) {

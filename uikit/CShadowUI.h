@@ -3,7 +3,9 @@
 // larger by the shadow size on every side, drawn from the skin's shadow image as a
 // nine-part grid (corners kept, edges and middle stretched). It keeps its place below the
 // window itself: under X11 a window that is shown is stacked on top, and Wine then takes
-// that order over without telling the window, so the shadow would cover its window.
+// that order over without telling the window, so the shadow would cover its window; and
+// Wine raises a window that is activated again (a click, SetForegroundWindow from another
+// process) without a WM_WINDOWPOSCHANGED, leaving the shadow below the windows it passed.
 
 #include <windows.h>
 
@@ -19,6 +21,9 @@ class CShadowUI {
   // Follows the owner window: position, size and visibility.
   void Update(HWND owner);
   HWND GetHWND() const { return m_hWnd; }
+  // Sent to the shadow window when its owner window becomes active: the shadow checks its
+  // place then and for a while.
+  enum : UINT { kOwnerActivated = WM_USER + 1 };
 
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -33,5 +38,6 @@ class CShadowUI {
   HWND m_hWnd = nullptr;
   HWND m_owner = nullptr;
   int m_checksLeft = 0;
+  bool m_raising = false;  // the shadow itself goes to the top for a moment
   SIZE m_painted = {0, 0};
 };

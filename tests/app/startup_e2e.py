@@ -6,7 +6,8 @@ language) and in German and Chinese chosen by ClientConfig.ini. Also: no argumen
 blanks end at once without a window, and closing during a run ends the process with 0;
 Alt+F4 ends it with 0; copies whose language archive or skin resource cannot be found end
 silently with 0, or with the kit's message box and 1. Chinese texts are drawn as glyphs, not
-boxes, under an English display language too; an opaque shadow image stays below the window;
+boxes, under an English display language too; an opaque shadow image stays below the window,
+also when the window is activated again after another program's window was raised over it;
 the DLLs that can wait are not loaded before the window shows.
 
 usage: startup_e2e.py <ClearCache.exe> <startup_probe.exe> <wine-run.sh> <screenshot folder>
@@ -317,6 +318,26 @@ def png_pixels(path):
     return lambda x, y: tuple(raw[3 * (y * WIDTH + x):3 * (y * WIDTH + x) + 3])
 
 
+def reactivate(left, top):
+    """The probe raises its window over the utility; once it is ready, a click on the
+    utility's uncovered body (away from the caption and the controls)."""
+    probe = subprocess.Popen([WINE_RUN, PROBE, "reactivate", "wait"], env=env(),
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             stdin=subprocess.DEVNULL, text=True)
+    try:
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^cover ready$"],
+                       stdout=subprocess.DEVNULL, timeout=20)
+        click(left, top, (30, 250))
+    except subprocess.TimeoutExpired:
+        pass  # the probe reports what it saw
+    try:
+        out = probe.communicate(timeout=30)[0]
+    except subprocess.TimeoutExpired:
+        probe.kill()
+        out = probe.communicate()[0]
+    return probe.returncode, out.strip()
+
+
 def shadow_below():
     """An opaque magenta shadow image: the window's inside shows its own colours, the shadow
     shows around it and stands just below it in the order, also after it was asked to rise."""
@@ -340,6 +361,15 @@ def shadow_below():
         around = [(1, 150), (WIDTH + 6, 150), (235, 1), (235, HEIGHT + 6)]
         seen = [at(x, y) for x, y in around]
         check(all(p == magenta for p in seen), f"shadow: the shadow shows around the window ({seen})")
+        # Another program's window raised over the utility's lower right quarter; the
+        # utility made active again by that program, then by a click on its body.
+        for how in ("SetForegroundWindow", "a click"):
+            rc, out = reactivate(left, top) if how == "a click" else \
+                run_wine([PROBE, "reactivate", "foreground"])
+            check(rc == 0 and out == "covered=1 active=1 below=1 edge=ff00ff",
+                  f"shadow: after another program's window was raised over the window and "
+                  f"{how} activated it again, the shadow is just below it and shows over "
+                  f"the other window ({out!r})")
         run_wine([PROBE, "close"])
         exit_code(proc, 30)
 

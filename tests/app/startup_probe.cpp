@@ -13,6 +13,10 @@
 //   startup_probe shadow               prints whether the utility's shadow window stands
 //                                      just below its window, then again after a request
 //                                      to raise the shadow to the top
+//   startup_probe reactivate <how>     raises a window of its own over the utility, has the
+//                                      utility activated again (how: "foreground" or
+//                                      "wait" for a click), prints "covered=<0|1>
+//                                      active=<0|1> below=<0|1> edge=<rrggbb>"
 //   startup_probe glyphs <text>...     draws each character of the texts (\uXXXX escapes
 //                                      allowed) in the skin's fonts and in the tooltip and
 //                                      message-box fonts, prints per font how many come
@@ -232,12 +236,8 @@ int Modules(const wchar_t* exe) {
   return rc;
 }
 
-int Shadow() {
-  HWND hwnd = WaitForWindow();
-  if (hwnd == nullptr) {
-    std::printf("nowindow\n");
-    return 1;
-  }
+// The utility's visible shadow window, or nullptr.
+HWND FindShadow(HWND hwnd) {
   DWORD pid = 0, shadowPid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
   HWND shadow = nullptr;
@@ -245,6 +245,16 @@ int Shadow() {
     shadow = FindWindowExW(nullptr, shadow, L"UikitShadowWnd", nullptr);
     if (shadow != nullptr) GetWindowThreadProcessId(shadow, &shadowPid);
   } while (shadow != nullptr && (shadowPid != pid || !IsWindowVisible(shadow)));
+  return shadow;
+}
+
+int Shadow() {
+  HWND hwnd = WaitForWindow();
+  if (hwnd == nullptr) {
+    std::printf("nowindow\n");
+    return 1;
+  }
+  HWND shadow = FindShadow(hwnd);
   if (shadow == nullptr) {
     std::printf("shadow=0\n");
     return 0;
@@ -256,6 +266,73 @@ int Shadow() {
   Sleep(300);
   const bool raisedBelow = GetWindow(hwnd, GW_HWNDNEXT) == shadow;
   std::printf("shadow=1 below=%d raised_below=%d\n", below ? 1 : 0, raisedBelow ? 1 : 0);
+  return 0;
+}
+
+// Whether window a lies above window b in the system's order.
+bool Above(HWND a, HWND b) {
+  for (HWND w = GetWindow(b, GW_HWNDPREV); w != nullptr; w = GetWindow(w, GW_HWNDPREV)) {
+    if (w == a) return true;
+  }
+  return false;
+}
+
+// Lets time pass while this program's own window answers its messages.
+void Pump(DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (GetTickCount64() < end) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+}
+
+// Another program's window is raised over the utility, covering its lower right quarter,
+// and the utility is then made active again: by SetForegroundWindow from here ("foreground"),
+// or by the caller ("wait": once the other window's title is "cover ready", for up to 15 s).
+// Prints whether the other window was over it, whether the utility is active again, whether
+// its shadow is just below it, and the colour on the screen where the shadow's right edge
+// and the other window overlap.
+int Reactivate(const wchar_t* how) {
+  HWND hwnd = WaitForWindow();
+  HWND shadow = hwnd != nullptr ? FindShadow(hwnd) : nullptr;
+  if (shadow == nullptr) {
+    std::printf(hwnd == nullptr ? "nowindow\n" : "shadow=0\n");
+    return 1;
+  }
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.lpszClassName = L"StartupProbeCover";
+  RegisterClassExW(&wc);
+  RECT rc;
+  GetWindowRect(hwnd, &rc);
+  const int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
+  HWND cover = CreateWindowExW(0, wc.lpszClassName, L"cover", WS_POPUP | WS_VISIBLE, rc.left + cx / 2,
+                               rc.top + cy / 2, cx, cy, nullptr, nullptr, wc.hInstance, nullptr);
+  SetForegroundWindow(cover);
+  Pump(500);
+  const bool covered = Above(cover, hwnd) && GetForegroundWindow() == cover;
+  if (wcscmp(how, L"wait") == 0) {
+    // The caller clicks once the other window's title says so.
+    SetWindowTextW(cover, L"cover ready");
+    const ULONGLONG deadline = GetTickCount64() + 15000;
+    while (GetForegroundWindow() != hwnd && GetTickCount64() < deadline) Pump(50);
+  } else {
+    SetForegroundWindow(hwnd);
+  }
+  Pump(500);
+  const bool active = GetForegroundWindow() == hwnd;
+  const bool below = GetWindow(hwnd, GW_HWNDNEXT) == shadow;
+  // What the screen shows where the shadow's right edge and the other window overlap.
+  HDC screen = GetDC(nullptr);
+  const COLORREF edge = GetPixel(screen, rc.right + 1, rc.top + cy * 3 / 4);
+  ReleaseDC(nullptr, screen);
+  std::printf("covered=%d active=%d below=%d edge=%02x%02x%02x\n", covered ? 1 : 0, active ? 1 : 0, below ? 1 : 0,
+              GetRValue(edge), GetGValue(edge), GetBValue(edge));
+  DestroyWindow(cover);
   return 0;
 }
 
@@ -367,7 +444,8 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 2 && wcscmp(argv[1], L"close") == 0) return Close();
   if (argc >= 3 && wcscmp(argv[1], L"modules") == 0) return Modules(argv[2]);
   if (argc >= 2 && wcscmp(argv[1], L"shadow") == 0) return Shadow();
+  if (argc >= 3 && wcscmp(argv[1], L"reactivate") == 0) return Reactivate(argv[2]);
   if (argc >= 3 && wcscmp(argv[1], L"glyphs") == 0) return Glyphs(argc - 2, argv + 2);
-  std::printf("usage: startup_probe launch <exe> [tail] | find | close | modules <exe> | shadow | glyphs <text>...\n");
+  std::printf("usage: startup_probe launch <exe> [tail] | find | close | modules <exe> | shadow | reactivate <foreground|wait> | glyphs <text>...\n");
   return 2;
 }

@@ -28,6 +28,7 @@ class RecordingSink : public CINetWorkClient {
   CINetWorkClient* forwardTo = nullptr;
 
   int OnNetEvent(CNetWorkConnection* connection, const char* data, int length, int code) override {
+    m_connection = connection;
     Event event{code, data != nullptr, length, std::string()};
     if (data != nullptr) event.data = code == NET_EVENT_DATA ? std::string(data, static_cast<size_t>(length)) : data;
     {
@@ -67,6 +68,9 @@ class RecordingSink : public CINetWorkClient {
     m_released = true;
     m_changed.notify_all();
   }
+
+  // The connection of the last event.
+  CNetWorkConnection* Connection() const { return m_connection; }
 
   std::vector<Event> Events() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -112,6 +116,7 @@ class RecordingSink : public CINetWorkClient {
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::vector<Event> m_events;
+  std::atomic<CNetWorkConnection*> m_connection{nullptr};
   bool m_hold = false;
   bool m_held = false;
   bool m_released = false;

@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ScopedLock.h"
 #include "messaging/CNetWorkClient.h"
 #include "messaging/CNetWorkManager.h"
 #include "messaging/CPacket.h"
+#include "messaging/CTcpConnection.h"
+#include "messaging/JsonDocuments.h"
 #include "tests/messaging/Bounded.h"
 #include "tests/messaging/ProcessThreads.h"
 #include "tests/messaging/RecordingObserver.h"
@@ -60,10 +63,40 @@ std::string Doc(const std::string& n) { return "{\"body\":{\"n\":\"" + n + "\"},
 // The packet of a text that did not parse.
 const std::string kNoDocument = "{\"body\":null,\"head\":null}\n";
 
+// Sends each read once the client's connection has taken in the one before, so that
+// the reads stay apart however the peer's bytes would otherwise be cut.
+class ReadsApart {
+ public:
+  ReadsApart(LoopbackPeer& peer, RecordingSink& reads) : m_peer(peer), m_reads(reads) {}
+  bool Send(const std::string& bytes) {
+    m_sent += bytes.size();
+    return m_peer.Send(bytes) && m_reads.WaitForDataBytes(m_sent);
+  }
+
+ private:
+  LoopbackPeer& m_peer;
+  RecordingSink& m_reads;
+  size_t m_sent = 0;
+};
+
 // Waits (bounded by the caller) until `flag` is set.
 void Await(const std::atomic<bool>& flag) {
   while (!flag) ::Sleep(5);
 }
+
+// An observer whose call takes `ms` milliseconds, telling when it is in the call and
+// when the call is over.
+struct SlowObserver : RecordingObserver {
+  explicit SlowObserver(DWORD ms) {
+    action = [this, ms](CPacket*) {
+      inCall = true;
+      ::Sleep(ms);
+      finished = true;
+    };
+  }
+  std::atomic<bool> inCall{false};
+  std::atomic<bool> finished{false};
+};
 
 class NetWorkManagerTest : public ::testing::Test {
  protected:
@@ -83,6 +116,14 @@ class NetWorkManagerTest : public ::testing::Test {
   bool StartAndAccept(LoopbackPeer& peer, int id) {
     m_manager.StartNetWork(id, kHost, peer.Port());
     return peer.Accept();
+  }
+  // Starts client 1 against `peer` with its connection's events recorded (Recorder(0))
+  // and `observer` attached.
+  bool StartObserved(LoopbackPeer& peer, RecordingObserver& observer) {
+    m_manager.recordEvents = true;
+    if (!StartAndAccept(peer, 1)) return false;
+    m_manager.AttachModule(&observer, 1);
+    return true;
   }
 
   WinsockSession m_winsock;
@@ -163,13 +204,20 @@ TEST_F(NetWorkManagerTest, ObserversAttachedTwiceGetEachPacketTwice) {
   EXPECT_EQ(3u, twice.Count());
 }
 
-TEST_F(NetWorkManagerTest, EachReadGivesOnePacketPerDocument) {
+TEST_F(NetWorkManagerTest, TheStreamGivesOnePacketPerDocument) {
   LoopbackPeer peer;
-  ASSERT_TRUE(StartAndAccept(peer, 1));
   RecordingObserver observer;
-  m_manager.AttachModule(&observer, 1);
+  ASSERT_TRUE(StartObserved(peer, observer));
+  ReadsApart reads(peer, m_manager.Recorder(0));
 
   const std::string split = Doc("s");
+  // A laid-out message that carries a whole message on a line of its own.
+  const std::string relay =
+      "{\n  \"body\" : {\n    \"relay\" :\n{\"body\":{\"confirm\":true},\"head\":{\"cmd\":\"delete-all\"}}\n  },\n"
+      "  \"head\" : { \"cmd\" : \"relay\" }\n}\n";
+  const size_t inner = relay.find("{\"body\":{\"confirm\"");
+  const std::string relayed =
+      "{\"body\":{\"relay\":{\"body\":{\"confirm\":true},\"head\":{\"cmd\":\"delete-all\"}}},\"head\":{\"cmd\":\"relay\"}}\n";
   struct Case {
     const char* what;
     std::vector<std::string> reads;
@@ -184,25 +232,129 @@ TEST_F(NetWorkManagerTest, EachReadGivesOnePacketPerDocument) {
       {"a document, then a blank line", {Doc("d") + "\r\n \n"}, {Doc("d")}},
       {"a document without a line feed", {"{\"body\":{\"n\":\"e\"}}"}, {Doc("e")}},
       {"text that is no document", {"not json at all\n"}, {kNoDocument}},
-      // Each read is a packet of its own; nothing is carried over to the next read.
-      {"a document split across two reads", {split.substr(0, 12), split.substr(12)}, {kNoDocument, kNoDocument}},
+      {"a document split across two reads", {split.substr(0, 12), split.substr(12)}, {Doc("s")}},
+      {"a document split across three reads", {split.substr(0, 3), split.substr(3, 17), split.substr(20)}, {Doc("s")}},
+      {"a laid-out message cut where the message it carries begins",
+       {relay.substr(0, inner), relay.substr(inner)},
+       {relayed}},
+      {"... and cut inside the message it carries",
+       {relay.substr(0, inner + 20), relay.substr(inner + 20)},
+       {relayed}},
       {"brackets and quotes inside strings", {Doc("}]\\\"{[//") + Doc("f")}, {Doc("}]\\\"{[//"), Doc("f")}},
       {"junk between documents", {Doc("g") + "junk ]}\n" + Doc("h")}, {Doc("g"), kNoDocument, Doc("h")}},
+      {"a line of junk cut by the reads", {"junk {\"body\":", "1}\n" + Doc("h2")}, {kNoDocument, Doc("h2")}},
+      {"a comment cut by the reads", {"/* { ", "*/ " + Doc("h3")}, {Doc("h3")}},
+      // A broken document is one packet that did not parse, and takes no whole one with it.
+      {"a string still open at a line feed", {"{\"body\":{\"s\":\"open\n" + Doc("i")}, {kNoDocument, Doc("i")}},
+      {"a string holding a comment start, open at a line feed, cut by the reads",
+       {"{\"body\":{\"s\":\"/* open", "\n" + Doc("j") + "{\"body\":{\"s\":\"*/\"}}\n"},
+       {kNoDocument, Doc("j"), "{\"body\":{\"s\":\"*/\"},\"head\":null}\n"}},
+      {"a document that never closes, then one on its own line",
+       {"{\"body\":{\"n\":\"x\"}\n  \n" + Doc("k")},
+       {kNoDocument, Doc("k")}},
+      {"an array that never closes, then one on its own line", {"[1, 2\n" + Doc("l")}, {kNoDocument, Doc("l")}},
+      {"a value where a separator belongs", {"{\"body\":{\"n\" \"x\"}}\n" + Doc("m")}, {kNoDocument, Doc("m")}},
+      {"a bracket that closes nothing", {"{\"body\":{\"n\":\"x\"]}\n" + Doc("n")}, {kNoDocument, Doc("n")}},
+      {"a slash that begins no comment", {"{\"body\":/x}\n" + Doc("o")}, {kNoDocument, Doc("o")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const size_t before = observer.Count();
-    for (size_t i = 0; i < c.reads.size(); ++i) {
-      ASSERT_TRUE(peer.Send(c.reads[i]));
-      // The next read goes out once this one has been delivered, so the two stay apart.
-      const size_t expected = i + 1 < c.reads.size() ? before + i + 1 : before + c.packets.size();
-      ASSERT_TRUE(observer.WaitForCount(expected));
-    }
+    for (const std::string& read : c.reads) ASSERT_TRUE(reads.Send(read));
+    ASSERT_TRUE(observer.WaitForCount(before + c.packets.size()));
     ::Sleep(100);  // no further packets
     const std::vector<std::string> texts = observer.Texts();
     ASSERT_EQ(before + c.packets.size(), texts.size());
     EXPECT_EQ(c.packets, std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(before), texts.end()));
   }
+}
+
+TEST_F(NetWorkManagerTest, DocumentsCutAtEveryByteArriveWholeAndOnce) {
+  LoopbackPeer peer;
+  RecordingObserver observer;
+  ASSERT_TRUE(StartObserved(peer, observer));
+  ReadsApart reads(peer, m_manager.Recorder(0));
+
+  const std::string laidOut = "// note\n{\n  \"body\" : {\n    \"n\" : \"p\" /* } */\n  },\n  \"head\" : null\n}\n";
+  size_t sent = 0;
+  for (size_t cut = 1; cut < laidOut.size(); ++cut) {
+    ASSERT_TRUE(reads.Send(laidOut.substr(0, cut)));
+    ASSERT_TRUE(reads.Send(laidOut.substr(cut)));
+    ++sent;
+  }
+  const std::string compact = Doc("c");
+  for (size_t first = 1; first < compact.size(); ++first) {
+    for (size_t second = first + 1; second < compact.size(); ++second) {
+      ASSERT_TRUE(reads.Send(compact.substr(0, first)));
+      ASSERT_TRUE(reads.Send(compact.substr(first, second - first)));
+      ASSERT_TRUE(reads.Send(compact.substr(second)));
+      ++sent;
+    }
+  }
+  ASSERT_TRUE(observer.WaitForCount(sent, 30000));
+  ::Sleep(100);
+  const std::vector<std::string> texts = observer.Texts();
+  ASSERT_EQ(sent, texts.size());
+  const size_t twoReads = laidOut.size() - 1;
+  for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(i < twoReads ? Doc("p") : Doc("c"), texts[i]) << i;
+}
+
+TEST_F(NetWorkManagerTest, ADocumentOverTheLimitIsOnePacketThatDidNotParse) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  RecordingObserver observer;
+  m_manager.AttachModule(&observer, 1);
+
+  // A document of exactly the limit arrives whole; one byte more, and it is given up,
+  // and what follows is skipped up to the next line that begins a document.
+  const std::string head = "{\"body\":{\"s\":\"";
+  const std::string tail = "\"},\"head\":null}";
+  const size_t fill = JsonDocuments::kMaxPending - head.size() - tail.size();
+  const std::string within = head + std::string(fill, 'w') + tail;
+  const std::string over = head + std::string(fill + 1, 'o') + tail + " " + Doc("skipped: on the same line");
+  ASSERT_TRUE(peer.Send(within + "\n" + over + "more of it\n" + Doc("after")));
+  ASSERT_TRUE(observer.WaitForCount(3, 60000));
+  ::Sleep(100);
+  const std::vector<std::string> texts = observer.Texts();
+  ASSERT_EQ(3u, texts.size());
+  EXPECT_TRUE(texts[0] == within + "\n") << texts[0].size();
+  EXPECT_EQ(kNoDocument, texts[1]);
+  EXPECT_EQ(Doc("after"), texts[2]);
+}
+
+TEST_F(NetWorkManagerTest, WhatAStreamLeavesUnfinishedIsDroppedWhenItEnds) {
+  LoopbackPeer first;
+  LoopbackPeer second;
+  RecordingObserver observer;
+  ASSERT_TRUE(StartObserved(first, observer));
+  RecordingSink& events = m_manager.Recorder(0);
+  // Would swallow the beginning of whatever follows it.
+  const std::string unfinished = "{\"body\":{\"n\":\"x\"},";
+
+  // The peer closes the connection behind it; the next send connects again.
+  ASSERT_TRUE(first.Send(unfinished));
+  ASSERT_TRUE(events.WaitForDataBytes(unfinished.size()));
+  first.CloseConnection();
+  ASSERT_TRUE(events.WaitForCount(NET_EVENT_CLOSED, 1));
+  CPacket ping;
+  ping.AddBodyKey("ping", true);
+  ASSERT_EQ(1, m_manager.SendPacket(&ping, 1));
+  ASSERT_TRUE(first.Accept());
+  ASSERT_TRUE(first.Send(Doc("after a close")));
+  EXPECT_TRUE(observer.WaitForText(Doc("after a close")));
+
+  // The connection moves to another peer without a close: the same receive thread then
+  // reads a new socket.
+  ASSERT_TRUE(first.Send(unfinished));
+  ASSERT_TRUE(events.WaitForDataBytes(2 * unfinished.size() + Doc("after a close").size()));
+  CTcpConnection* connection = static_cast<CTcpConnection*>(events.Connection());
+  ASSERT_NE(nullptr, connection);
+  ASSERT_EQ(1, connection->ConnectTo(nullptr, second.Port()));
+  ASSERT_TRUE(second.Accept());
+  ASSERT_TRUE(second.Send(Doc("after a move")));
+  EXPECT_TRUE(observer.WaitForText(Doc("after a move")));
+  ::Sleep(100);
+  EXPECT_EQ(2u, observer.Count());
 }
 
 TEST_F(NetWorkManagerTest, PeerCloseThenSendPacketConnectsAgain) {
@@ -452,20 +604,259 @@ TEST_F(NetWorkManagerTest, ObserversOnTwoClientsDetachEachOther) {
 TEST_F(NetWorkManagerTest, DetachModuleWaitsForTheRunningCall) {
   LoopbackPeer peer;
   ASSERT_TRUE(StartAndAccept(peer, 1));
-  RecordingObserver slow;
-  std::atomic<bool> inCall{false};
-  std::atomic<bool> finished{false};
-  slow.action = [&](CPacket*) {
-    inCall = true;
-    ::Sleep(500);
-    finished = true;
-  };
+  SlowObserver slow(500);
   m_manager.AttachModule(&slow, 1);
   ASSERT_TRUE(peer.Send(Doc("slow")));
   Bounded::Run("DetachModule during a call", [&] {
-    Await(inCall);
+    Await(slow.inCall);
     m_manager.DetachModule(&slow, 1);
     // Once DetachModule has returned, the observer may go.
-    EXPECT_TRUE(finished);
+    EXPECT_TRUE(slow.finished);
   });
+}
+
+// Sends go out whole or end their connection's stream, wait on the socket rather than on
+// the receive thread, and hold up no other client. Each case runs under a bound.
+
+namespace {
+
+// A packet whose text is `size` bytes or a little more.
+std::string BigPacket(CPacket& packet, size_t size, char fill) {
+  packet.AddBodyKey("fill", std::string(size, fill));
+  std::string text;
+  packet.ReadFromJson(text);
+  return text;
+}
+
+}  // namespace
+
+TEST_F(NetWorkManagerTest, AnObserverRepliesWithALargePacketOnItsOwnClient) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  CPacket answer;
+  const std::string text = BigPacket(answer, 16u << 20, 'r');
+  RecordingObserver replier;
+  std::atomic<int> reply{-1};
+  replier.action = [&](CPacket*) { reply = m_manager.SendPacket(&answer, 1); };
+  m_manager.AttachModule(&replier, 1);
+  ASSERT_TRUE(peer.Send(Doc("ask")));
+  Bounded::Run("a large reply from an observer on its own receive thread", [&] {
+    EXPECT_TRUE(peer.WaitReceived(text.size(), 10000));
+    while (reply == -1) ::Sleep(5);
+  }, 30000);
+  EXPECT_EQ(1, reply);
+  EXPECT_TRUE(peer.Received() == text) << peer.Received().size() << " of " << text.size() << " bytes";
+}
+
+TEST_F(NetWorkManagerTest, ABigSendWhileAnObserverOfItsClientCallsTheManager) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  CPacket big;
+  const std::string text = BigPacket(big, 24u << 20, 'b');
+  RecordingObserver caller;
+  RecordingObserver other;
+  std::atomic<bool> sending{false};
+  std::atomic<bool> called{false};
+  caller.action = [&](CPacket*) {
+    Await(sending);
+    ::Sleep(100);  // the send is under way
+    m_manager.AttachModule(&other, 1);
+    called = true;
+  };
+  m_manager.AttachModule(&caller, 1);
+  ASSERT_TRUE(peer.Send(Doc("call")));
+  int result = -1;
+  Bounded::Run("a big send while an observer of its client calls the manager", [&] {
+    std::thread reader([&] { peer.WaitReceived(text.size(), 15000); });
+    sending = true;
+    result = m_manager.SendPacket(&big, 1);
+    reader.join();
+  }, 40000);
+  EXPECT_EQ(1, result);
+  EXPECT_TRUE(called);
+  EXPECT_TRUE(peer.Received() == text) << peer.Received().size() << " of " << text.size() << " bytes";
+}
+
+TEST_F(NetWorkManagerTest, ASendThatGivesUpLeavesNoFragmentBeforeTheNextPacket) {
+  LoopbackPeer peer;
+  m_manager.recordEvents = true;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  CPacket big;
+  const std::string bigText = BigPacket(big, 16u << 20, 'g');
+  CPacket good;
+  good.AddBodyKey("good", true);
+  std::string goodText;
+  good.ReadFromJson(goodText);
+  Bounded::Run("a send that gives up, then the next packet", [&] {
+    // The peer reads nothing: the send gives up after 3 s without progress.
+    EXPECT_EQ(0, m_manager.SendPacket(&big, 1));
+    // Now it reads, while the next packet goes out.
+    std::thread reader([&] { peer.WaitClosedByOther(10000); });
+    EXPECT_EQ(1, m_manager.SendPacket(&good, 1));
+    reader.join();
+  }, 40000);
+  const std::string first = peer.Received();
+  EXPECT_LT(0u, first.size());
+  EXPECT_LT(first.size(), bigText.size());
+  EXPECT_EQ(std::string::npos, first.find(goodText)) << "the next packet followed the fragment";
+  EXPECT_TRUE(bigText.compare(0, first.size(), first) == 0);
+  // It went out whole on a new connection, which the observers learnt of as usual.
+  ASSERT_TRUE(peer.Accept());
+  EXPECT_TRUE(peer.WaitReceived(goodText.size()));
+  EXPECT_EQ(goodText, peer.Received());
+  EXPECT_EQ(2u, m_manager.Recorder(0).Count(NET_EVENT_CONNECTED));
+}
+
+TEST_F(NetWorkManagerTest, AHealthyClientIsNotHeldUpByAnotherClientsWait) {
+  LoopbackPeer stalled;
+  LoopbackPeer healthy;
+  LoopbackPeer fourth;
+  ASSERT_TRUE(StartAndAccept(stalled, 1));
+  ASSERT_TRUE(StartAndAccept(healthy, 2));
+  CPacket big;
+  const std::string bigText = BigPacket(big, 16u << 20, 's');
+  CPacket small;
+  small.AddBodyKey("small", true);
+  RecordingObserver observer;
+
+  // Client 1's send waits for its peer to read, client 3's connect for its host to
+  // answer. Both are freed only once client 2 has sent and client 4 has connected: had
+  // those waited for them, they would have given up (3 s) by then.
+  std::atomic<int> stalledResult{-1};
+  std::thread stalledSender([&] { stalledResult = m_manager.SendPacket(&big, 1); });
+  LoopbackPeer silent(1);
+  ASSERT_TRUE(silent.FillBacklog()) << "the listen queue never filled up";
+  std::thread connecting([&] { m_manager.StartNetWork(3, kHost, silent.Port()); });
+  ::Sleep(300);  // both wait by now
+  Bounded::Run("a healthy client's send while others wait", [&] {
+    const DWORD start = ::GetTickCount();
+    EXPECT_EQ(1, m_manager.SendPacket(&small, 2));
+    m_manager.AttachModule(&observer, 2);
+    m_manager.AttachModule(&observer, 1);  // its send waits, its observers need not
+    EXPECT_TRUE(StartAndAccept(fourth, 4));
+    std::printf("healthy client's send, two attaches and a new client beside a stalled send and a silent host: "
+                "%lu ms\n",
+                static_cast<unsigned long>(::GetTickCount() - start));
+  });
+  Bounded::Run("the waiting send and connect end", [&] {
+    while (silent.Accept(100)) {
+    }
+    EXPECT_TRUE(stalled.WaitReceived(bigText.size(), 10000));
+    stalledSender.join();
+    connecting.join();
+  });
+  EXPECT_EQ(1, stalledResult) << "client 1's send gave up before client 2 could send";
+  EXPECT_EQ(1, m_manager.SendPacket(&small, 3)) << "client 3's connect gave up before client 2 could send";
+  EXPECT_TRUE(healthy.WaitReceived(std::string("{\"body\":{\"small\":true},\"head\":null}\n").size()));
+  EXPECT_EQ(1, m_manager.SendPacket(&small, 4));
+}
+
+TEST_F(NetWorkManagerTest, SendWorkTextNeverLandsInsideAPacket) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  m_manager.UseForSendWork(1);
+  m_manager.StartSendWorkThread();
+  CPacket packet;
+  const std::string text = BigPacket(packet, 1u << 20, 'p');
+  const int packets = 12;
+  Bounded::Run("packets and the send-work text on one connection", [&] {
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+      for (int i = 0; i < packets; ++i) EXPECT_EQ(1, m_manager.SendPacket(&packet, 1));
+      sent = true;
+    });
+    // A slow reader, so that the packets' sends have to wait.
+    for (size_t target = 256 * 1024; !sent; target += 256 * 1024) {
+      peer.WaitReceived(target, 2000);
+      ::Sleep(20);
+    }
+    sender.join();
+    peer.Drain(500);
+  }, 60000);
+  const std::string received = peer.Received();
+  size_t whole = 0;
+  size_t texts = 0;
+  for (size_t at = 0; at < received.size();) {
+    if (received.compare(at, text.size(), text) == 0) {
+      at += text.size();
+      ++whole;
+    } else if (received.compare(at, kSendWorkText.size(), kSendWorkText) == 0) {
+      at += kSendWorkText.size();
+      ++texts;
+    } else {
+      ADD_FAILURE() << "at byte " << at << ": neither a whole packet nor the send-work text";
+      break;
+    }
+  }
+  std::printf("%zu packets and %zu send-work texts, none inside another\n", whole, texts);
+  EXPECT_EQ(static_cast<size_t>(packets), whole);
+}
+
+// Stopping keeps its promises in every state of the manager.
+
+TEST_F(NetWorkManagerTest, DetachModuleDuringCloseWaitsForTheRunningCall) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  SlowObserver slow(800);
+  m_manager.AttachModule(&slow, 1);
+  ASSERT_TRUE(peer.Send(Doc("slow")));
+  std::thread closing([&] {
+    Await(slow.inCall);
+    m_manager.Close();
+  });
+  m_closed = true;
+  Bounded::Run("DetachModule while another thread closes", [&] {
+    Await(slow.inCall);
+    while (m_manager.ClientCount() != 0) ::Sleep(1);  // Close has taken the client away
+    m_manager.DetachModule(&slow, 1);
+    // Once DetachModule has returned, the observer may go.
+    EXPECT_TRUE(slow.finished);
+    closing.join();
+  });
+}
+
+TEST_F(NetWorkManagerTest, CloseDuringACloseFromAnObserverWaitsForEveryThread) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  RecordingObserver closer;
+  std::atomic<bool> closedThere{false};
+  std::atomic<bool> finished{false};
+  closer.action = [&](CPacket*) {
+    m_manager.Close();
+    closedThere = true;
+    ::Sleep(1000);  // still running after its Close
+    finished = true;
+  };
+  m_manager.AttachModule(&closer, 1);
+  m_closed = true;
+  ASSERT_TRUE(peer.Send(Doc("close")));
+  Bounded::Run("Close while a Close from an observer is under way", [&] {
+    Await(closedThere);
+    m_manager.Close();
+    EXPECT_TRUE(finished) << "Close returned while the observer still ran";
+  });
+  EXPECT_LE(ProcessThreads::WaitAtMost(m_baseThreads, 1000), m_baseThreads);
+  ASSERT_EQ(1, m_manager.Initialize());  // that Close ended the session of SetUp
+  m_closed = false;
+}
+
+TEST_F(NetWorkManagerTest, CloseTwiceLeavesTheApplicationsOwnWinsockAlone) {
+  LoopbackPeer before;  // a socket of the application's own, opened before
+  ASSERT_TRUE(before.Listening());
+  Close();
+  m_manager.Close();  // a closed manager: nothing happens
+  // The session of the fixture is still there: its sockets work, new ones can be made.
+  LoopbackPeer after;
+  ASSERT_TRUE(after.Listening()) << "new socket: " << ::WSAGetLastError();
+  SOCKET client = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_NE(INVALID_SOCKET, client);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = ::inet_addr(kHost);
+  address.sin_port = htons(before.Port());
+  EXPECT_EQ(0, ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address))) << ::WSAGetLastError();
+  EXPECT_TRUE(before.Accept());
+  EXPECT_EQ(2, ::send(client, "ok", 2, 0));
+  EXPECT_TRUE(before.WaitReceived(2));
+  ::closesocket(client);
 }

@@ -13,3 +13,6 @@ add_wine_gtest(messaging_manager_tests
   LIBS messaging
   LOCKS loopback_sockets
   TIMEOUT 180)
+add_wine_gtest(messaging_stream_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/stream_test.cpp
+  LIBS messaging)
