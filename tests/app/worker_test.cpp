@@ -329,6 +329,9 @@ TEST_F(WorkerTest, NamesEndingInADotOrABlankAreCountedAndDeleted) {
   for (const std::wstring& file : files) EXPECT_FALSE(Exists(cache + L"\\" + file)) << file.c_str();
   EXPECT_TRUE(testsupport::IsFolder(cache + L"\\dir."));
   EXPECT_TRUE(testsupport::IsFolder(cache + L"\\sp "));
+  // The fixture's own removal takes plain paths.
+  for (const std::wstring& file : files) DeleteFileW((cache + L"\\" + file).c_str());
+  for (const wchar_t* folder : {L"\\dir.", L"\\sp "}) RemoveDirectoryW((cache + folder).c_str());
 }
 
 // A "Cache" that is itself a folder link is the cache the user set up elsewhere: it is
@@ -440,6 +443,7 @@ TEST(WorkerGuardTest, NoTextAndRootsCountNothingAndDeleteNothing) {
   if (!share.Share().empty()) {
     cases.push_back({share.Share(), &share});
     cases.push_back({share.Share() + L"\\work\\..\\", &share});
+    cases.push_back({L"\\??\\UNC" + share.Share().substr(1), &share});
   }
   // A link that leads to the drive's root: told by the folder itself, where a drive
   // letter is a volume of its own.

@@ -364,16 +364,18 @@ TEST_F(FolderWalkTest, FolderGivenAsALinkIsNeverWalkedThrough) {
   const std::wstring outside = At(L"outside");  // files, a folder with a file, an empty folder
   const std::wstring vacant = At(L"vacant");    // an empty folder
   const std::wstring moved = At(L"moved");
-  MakeDir(outside);
-  MakeDir(outside + L"\\inner");
-  MakeDir(outside + L"\\empty");
-  WriteBytes(outside + L"\\keep.txt", "keep");
-  WriteBytes(outside + L"\\inner\\keep.txt", "keep");
-  MakeDir(vacant);
-  MakeDir(moved);
+  // Made again before every call, so that each failure names its own case (and no link
+  // is left leading nowhere).
+  auto makePlaces = [&] {
+    for (const std::wstring& folder : {outside, outside + L"\\inner", outside + L"\\empty", vacant}) MakeDir(folder);
+    WriteBytes(outside + L"\\keep.txt", "keep");
+    WriteBytes(outside + L"\\inner\\keep.txt", "keep");
+    RemoveTree(moved);
+    MakeDir(moved);
+  };
   auto intact = [&] {
     return ReadBytes(outside + L"\\keep.txt") == "keep" && ReadBytes(outside + L"\\inner\\keep.txt") == "keep" &&
-           IsFolder(outside + L"\\empty") && IsFolder(vacant);
+           IsFolder(outside + L"\\empty") && IsFolder(vacant) && Listing(vacant).empty();
   };
   struct Function {
     const char* name;
@@ -390,8 +392,9 @@ TEST_F(FolderWalkTest, FolderGivenAsALinkIsNeverWalkedThrough) {
   for (const std::wstring& target : {outside, vacant}) {
     for (const Function& f : functions) {
       for (const wchar_t* suffix : {L"", L"\\", L"/", L"\\\\"}) {
-        SCOPED_TRACE(std::string(f.name) + " on a link to " + std::string(target.end() - 6, target.end()) + " + '" +
-                     std::string(suffix, suffix + std::wcslen(suffix)) + "'");
+        SCOPED_TRACE(std::string(f.name) + " on a link to " + (target == vacant ? "an empty folder" : "a full one") +
+                     " + '" + std::string(suffix, suffix + std::wcslen(suffix)) + "'");
+        makePlaces();
         if (!Exists(link)) {
           ASSERT_TRUE(MakeFolderLink(link, target)) << "no host symbolic links";
         }
@@ -403,6 +406,7 @@ TEST_F(FolderWalkTest, FolderGivenAsALinkIsNeverWalkedThrough) {
         }
       }
     }
+    makePlaces();
     RemoveHostLink(link);
   }
 
@@ -414,6 +418,7 @@ TEST_F(FolderWalkTest, FolderGivenAsALinkIsNeverWalkedThrough) {
   EXPECT_EQ(1, FileOps::DeleteDirectory(tree.c_str(), true));
   EXPECT_FALSE(Exists(tree + L"\\own.txt"));
   EXPECT_TRUE(intact());
+  makePlaces();
   RemoveHostLink(tree + L"\\full");
   RemoveHostLink(tree + L"\\vacant");
 }
@@ -468,6 +473,12 @@ TEST_F(FolderWalkTest, NamesEndingInADotOrABlankAreReachedAsListed) {
   for (const File& f : files) EXPECT_EQ(!f.top, Exists(longForm(tree + L"\\" + f.name))) << f.name;
   EXPECT_EQ(1, FileOps::DeleteDirectory(tree.c_str(), true));
   EXPECT_FALSE(Exists(tree));
+
+  // What is left after a failure: the fixture's own removal takes plain paths.
+  for (const std::wstring& top : {tree, copy, moved}) {
+    for (const File& f : files) ::DeleteFileW(longForm(top + L"\\" + f.name).c_str());
+    for (const wchar_t* folder : {L"\\dir.", L"\\sp "}) ::RemoveDirectoryW(longForm(top + folder).c_str());
+  }
 }
 
 // ---- Roots --------------------------------------------------------------------------
