@@ -13,7 +13,7 @@
 
 #include "app/CClearCacheThread.h"
 #include "tests/common/HostLinks.h"
-#include "tests/common/WorkingFolder.h"
+#include "tests/common/RootTestSupport.h"
 #include "tests/common/test_processes.h"
 
 using testsupport::ChildProcess;
@@ -423,11 +423,10 @@ TEST(WorkerGuardTest, NoTextAndRootsCountNothingAndDeleteNothing) {
   const std::wstring target = place.Path();
   const testsupport::MappedDrive drive(target);
   const testsupport::MappedShare share(target);
-  if (testsupport::WineUnixName()) {
-    ASSERT_FALSE(drive.Drive().empty()) << "no drive letter could be made to lead to the test's folder";
-    ASSERT_FALSE(share.Share().empty()) << "no share could be made to lead to the test's folder";
-  } else if (drive.Drive().empty()) {
-    GTEST_SKIP() << "no drive letter could be made to lead to the test's folder";
+  bool skip = false;
+  if (!testsupport::OwnPlacesReady(drive, share, &skip)) {
+    if (skip) GTEST_SKIP() << "no drive letter could be made to lead to the test's folder";
+    return;
   }
   const std::wstring letter = drive.Drive();
   const testsupport::WorkingFolder working(letter + L"\\work");

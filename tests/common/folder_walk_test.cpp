@@ -21,7 +21,7 @@
 #include "tests/common/HostLinks.h"
 #include "tests/common/BoundedRun.h"
 #include "tests/common/TestFiles.h"
-#include "tests/common/WorkingFolder.h"
+#include "tests/common/RootTestSupport.h"
 
 namespace {
 
@@ -503,11 +503,10 @@ TEST_F(FolderWalkTest, RootsAreLeftAloneByTheDeletingAndMovingWalks) {
   makeTarget();
   const MappedDrive drive(target);
   const MappedShare share(target);
-  if (testsupport::WineUnixName()) {
-    ASSERT_FALSE(drive.Drive().empty()) << "no drive letter could be made to lead to the test's folder";
-    ASSERT_FALSE(share.Share().empty()) << "no share could be made to lead to the test's folder";
-  } else if (drive.Drive().empty()) {
-    GTEST_SKIP() << "no drive letter could be made to lead to the test's folder";
+  bool skip = false;
+  if (!testsupport::OwnPlacesReady(drive, share, &skip)) {
+    if (skip) GTEST_SKIP() << "no drive letter could be made to lead to the test's folder";
+    return;
   }
   const std::wstring letter = drive.Drive();
   const std::wstring unc = share.Share().empty() ? L"" : L"\\\\?\\UNC" + share.Share().substr(1);
