@@ -204,9 +204,13 @@ bool CFolderWalker::IsProtectedFolder(const std::wstring& folder) {
   if (folder.empty()) return true;  // "\*.*": the current drive's root
   if (TextNamesARoot(folder)) return true;
   // The folder the walk lists, as the walk reaches it.
-  std::wstring listed = ToLongPath(CFolderWalker(folder).m_folder);
+  std::wstring listed = ListedFolder(folder);
   if (listed.empty() || !IsSeparator(listed.back())) listed += L'\\';
   return OpenedFolderIsARoot(listed);
+}
+
+std::wstring CFolderWalker::ListedFolder(const std::wstring& folder) {
+  return ToLongPath(CFolderWalker(folder).m_folder);
 }
 
 std::wstring CFolderWalker::RelativePart(const std::wstring& path) const {

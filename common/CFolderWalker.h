@@ -113,6 +113,10 @@ class CFolderWalker {
   // "\\?\", "\\.\", "\??\" and "\\?\GLOBALROOT\??\" that pass a path to the system as it is).
   static bool IsProtectedFolder(const std::wstring& folder);
 
+  // The long-path form of the folder that a walk of this text lists (for "X:", X's root);
+  // entries below it are reached by joining their names to it.
+  static std::wstring ListedFolder(const std::wstring& folder);
+
   // The long-path form of a path when it is too long for plain Win32 calls, else the
   // path unchanged.
   static std::wstring ToApiPath(const std::wstring& path);

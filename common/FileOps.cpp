@@ -213,7 +213,7 @@ std::wstring DestinationOf(const std::wstring& destinationApi, const Entry& entr
 }
 
 void MoveTree(const std::wstring& source, const std::wstring& destination) {
-  const std::wstring destinationApi = CFolderWalker::ToLongPath(destination);
+  const std::wstring destinationApi = CFolderWalker::ListedFolder(destination);
   const DestinationGuard guard(destinationApi);
   CFolderWalker::Walk(source, [&](const Entry& entry) {
     const std::wstring destinationEntry = DestinationOf(destinationApi, entry);
@@ -229,7 +229,7 @@ void MoveTree(const std::wstring& source, const std::wstring& destination) {
 }
 
 int CopyTree(const std::wstring& source, const std::wstring& destination, int overwrite) {
-  const std::wstring destinationApi = CFolderWalker::ToLongPath(destination);
+  const std::wstring destinationApi = CFolderWalker::ListedFolder(destination);
   const DestinationGuard guard(destinationApi);
   const bool listed = CFolderWalker::Walk(
       source,
