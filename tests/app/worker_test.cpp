@@ -447,8 +447,11 @@ TEST(WorkerGuardTest, NoTextAndRootsCountNothingAndDeleteNothing) {
   // A link that leads to the drive's root: told by the folder itself, where a drive
   // letter is a volume of its own.
   const std::wstring rootLink = target + L"\\rootlink";
-  const bool linked = LetterIsAVolume(letter) && MakeFolderLink(rootLink, target);
-  if (linked) cases.push_back({letter + L"\\rootlink", &drive});
+  const bool linked = LetterIsAVolume(letter);
+  if (linked) {
+    ASSERT_TRUE(MakeFolderLink(rootLink, target)) << "no host symbolic links";
+    cases.push_back({letter + L"\\rootlink", &drive});
+  }
 
   HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_NE(nullptr, window);
