@@ -61,6 +61,8 @@ bool CClearCacheThread::ClearCache() {
 }
 
 int CClearCacheThread::CountCacheFiles(const std::wstring& folder) {
+  // No text, or a drive's or a share's root: never a cache (the deleting walks' guard).
+  if (CFolderWalker::IsProtectedFolder(folder)) return 0;
   int count = 0;
   CFolderWalker::Walk(folder, [&](const CFolderWalker::Entry& entry) {
     // The walker never enters a junction or folder link, which may lead out of the cache.
@@ -75,6 +77,9 @@ int CClearCacheThread::CountCacheFiles(const std::wstring& folder) {
 }
 
 void CClearCacheThread::DeleteCacheFiles(const std::wstring& folder) {
+  if (CFolderWalker::IsProtectedFolder(folder)) return;
+  // A cache folder that is itself a link is the cache the user set up elsewhere: it is
+  // cleared through; links below it are never entered.
   CFolderWalker::Walk(folder, [&](const CFolderWalker::Entry& entry) {
     if (entry.IsDirectory()) return CFolderWalker::Step::Descend;
     // DeleteFileW removes a link itself, not its target.

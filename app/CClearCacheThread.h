@@ -26,9 +26,10 @@ class CClearCacheThread : public CHttpThreadBase {
   // Finds "Cache" beside the executable, counts, deletes and reports; always true.
   bool ClearCache();
   // Files at any depth below folder that can be opened for reading without sharing;
-  // 0 when the folder cannot be listed.
+  // 0 when the folder cannot be listed, and for no text or a drive's or share's root.
   int CountCacheFiles(const std::wstring& folder);
-  // Tries to delete every file at any depth below folder, one step message each.
+  // Tries to delete every file at any depth below folder, one step message each; nothing
+  // for no text or a drive's or share's root.
   void DeleteCacheFiles(const std::wstring& folder);
 
   // Every post goes through this function. Windows refuses posts to a full queue

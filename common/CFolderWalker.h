@@ -9,9 +9,11 @@
 // the longest path the system takes (kMaxPathLength): a folder whose pattern would be
 // longer counts as a folder that cannot be listed, as the system would report it.
 //
-// Entry paths are never cut: they are composed in a std::wstring, and ApiPath() gives
-// the long-path form ("\\?\" or "\\?\UNC\") that Win32 calls need once a path outgrows
-// the classic limit, so deep files are handled like the rest.
+// Entry paths are never cut: they are composed in a std::wstring. ApiPath() gives every
+// entry in the long-path form ("\\?\" or "\\?\UNC\"): the folder as the system reads the
+// text it was given, then the names exactly as listed. A plain path would not do: it
+// stops at the classic length limit, and the system strips the dots and blanks that end
+// a name ("x." would reach "x"), so an entry could be missed or another one acted on.
 
 #include <windows.h>
 
@@ -27,8 +29,9 @@ class CFolderWalker {
 
   class Entry {
    public:
-    Entry(const CFolderWalker& walker, const WIN32_FIND_DATAW& data, const std::wstring& path)
-        : m_walker(walker), m_data(data), m_path(path) {}
+    Entry(const CFolderWalker& walker, const WIN32_FIND_DATAW& data, const std::wstring& path,
+          const std::wstring& apiPath)
+        : m_walker(walker), m_data(data), m_path(path), m_apiPath(apiPath) {}
 
     const wchar_t* Name() const { return m_data.cFileName; }
     const WIN32_FIND_DATAW& Data() const { return m_data; }
@@ -37,9 +40,8 @@ class CFolderWalker {
     const std::wstring& Path() const { return m_path; }
     // The part of Path() below the walk's folder: "sub\name".
     std::wstring RelativePath() const { return m_walker.RelativePart(m_path); }
-    // The path to hand to Win32 calls: Path() itself while it is short enough,
-    // otherwise its long-path form.
-    std::wstring ApiPath() const { return m_walker.ApiForm(m_path); }
+    // The path to hand to Win32 calls: the long-path form of the entry.
+    const std::wstring& ApiPath() const { return m_apiPath; }
 
     bool IsDirectory() const { return (m_data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
     // Junctions and symbolic links: never descend into one, never follow one.
@@ -52,16 +54,17 @@ class CFolderWalker {
     const CFolderWalker& m_walker;
     const WIN32_FIND_DATAW& m_data;
     const std::wstring& m_path;
+    const std::wstring& m_apiPath;
   };
 
   // A folder whose walk has ended: listed or not.
   class Folder {
    public:
-    Folder(const CFolderWalker& walker, const std::wstring& path, bool listed)
-        : m_walker(walker), m_path(path), m_listed(listed) {}
+    Folder(const CFolderWalker& walker, const std::wstring& path, const std::wstring& apiPath, bool listed)
+        : m_walker(walker), m_path(path), m_apiPath(apiPath), m_listed(listed) {}
 
     const std::wstring& Path() const { return m_path; }
-    std::wstring ApiPath() const { return m_walker.ApiForm(m_path); }
+    const std::wstring& ApiPath() const { return m_apiPath; }
     // False when FindFirstFileW failed for it: none of its entries was visited.
     bool Listed() const { return m_listed; }
     // The walk's own folder, the last to close.
@@ -70,6 +73,7 @@ class CFolderWalker {
    private:
     const CFolderWalker& m_walker;
     const std::wstring& m_path;
+    const std::wstring& m_apiPath;
     bool m_listed;
   };
 
@@ -102,10 +106,23 @@ class CFolderWalker {
   // The folder, one backslash (none after a root's), the name.
   static std::wstring Join(const std::wstring& folder, const std::wstring& name);
 
+  // Whether a deleting walk must leave this folder alone: the empty text, and every text
+  // whose walk would list a drive's, a volume's or a share's root. Judged from the folder
+  // itself where it can be opened (its final path, links followed as a walk follows
+  // them) and from the text in any case (with "." and ".." resolved, and the prefixes
+  // "\\?\", "\\.\", "\??\" and "\\?\GLOBALROOT\??\" that pass a path to the system as it is).
+  static bool IsProtectedFolder(const std::wstring& folder);
+
+  // The long-path form of the folder that a walk of this text lists (for "X:", X's root);
+  // entries below it are reached by joining their names to it.
+  static std::wstring ListedFolder(const std::wstring& folder);
+
   // The long-path form of a path when it is too long for plain Win32 calls, else the
   // path unchanged.
   static std::wstring ToApiPath(const std::wstring& path);
-  // Always the long-path form (an absolute "\\?\" or "\\?\UNC\" path).
+  // Always the long-path form (an absolute "\\?\" or "\\?\UNC\" path) of the place the
+  // system reads the text as: "." and "..", '/' and the dots and blanks that end a name
+  // are read as plain Win32 calls read them.
   static std::wstring ToLongPath(const std::wstring& path);
   // The absolute, canonical form of a path (GetFullPathNameW, never cut); empty when
   // the system cannot make one.
@@ -118,11 +135,8 @@ class CFolderWalker {
   static const size_t kMaxPathLength = 32767;
 
  private:
-  std::wstring ApiForm(const std::wstring& path) const;
   std::wstring RelativePart(const std::wstring& path) const;
 
   std::wstring m_folder;
   bool m_skipDots;
-  // The folder's long-path form, made once per walk when the first long path needs it.
-  mutable std::wstring m_longFolder;
 };

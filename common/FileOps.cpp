@@ -4,7 +4,6 @@
 
 #include <cwchar>
 #include <string>
-#include <vector>
 
 #include "common/CFolderWalker.h"
 #include "win32/UniqueHandle.h"
@@ -82,9 +81,30 @@ bool ReadFileStatus(const wchar_t* path, FileStatus* status) {
   return true;
 }
 
-bool IsFolder(const std::wstring& path) {
-  DWORD attributes = ::GetFileAttributesW(CFolderWalker::ToApiPath(path).c_str());
+bool IsFolder(const std::wstring& apiPath) {
+  DWORD attributes = ::GetFileAttributesW(apiPath.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// A junction or folder link: never walked, never emptied.
+bool IsFolderLink(const std::wstring& apiPath) {
+  DWORD attributes = ::GetFileAttributesW(apiPath.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Removes a link itself, through a handle that is the link. A system that opens the
+// target instead (Wine, for a host link) would remove the target when it is an empty
+// folder: then nothing is removed.
+void RemoveLink(const std::wstring& apiPath) {
+  UniqueFile link(::CreateFileW(apiPath.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  if (!link || !::GetFileInformationByHandleEx(link.get(), FileAttributeTagInfo, &tag, sizeof(tag)) ||
+      !(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return;
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  ::SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition, sizeof(disposition));
 }
 
 unsigned int DirectorySize(const std::wstring& folder) {
@@ -122,7 +142,7 @@ void DeleteDirectoryTree(const std::wstring& folder) {
         if (entry.IsDirectory()) {
           if (entry.IsWalkableDirectory()) return Step::Descend;
           // A link goes, its target stays as it is.
-          ::RemoveDirectoryW(entry.ApiPath().c_str());
+          RemoveLink(entry.ApiPath());
           return Step::Continue;
         }
         return ::DeleteFileW(entry.ApiPath().c_str()) ? Step::Continue : Step::Stop;
@@ -163,28 +183,22 @@ FolderIdentity IdentityOf(const std::wstring& apiPath) {
   return identity;
 }
 
-// The absolute form of a folder's path without trailing separators, for comparing
-// paths given in different forms.
-std::wstring ComparableText(const std::wstring& path) {
-  std::wstring full = CFolderWalker::FullPath(path);
-  return CFolderWalker::TrimSeparators(full.empty() ? path : full);
-}
-
 // Both tree walks keep out of the destination: the source folder that is the destination
 // (by identity, so every spelling of it and every way to it counts) is skipped, so that a
 // destination inside the source does not make the walk copy what it has just created,
 // without end. Every folder the walks write to lies below the destination.
 class DestinationGuard {
  public:
-  explicit DestinationGuard(const std::wstring& destination)
-      : m_identity(IdentityOf(CFolderWalker::ToApiPath(destination))), m_text(ComparableText(destination)) {}
+  explicit DestinationGuard(const std::wstring& destinationApi)
+      : m_identity(IdentityOf(destinationApi)), m_text(destinationApi) {}
 
   bool IsDestination(const Entry& entry) const {
     if (m_identity.known) {
       const FolderIdentity identity = IdentityOf(entry.ApiPath());
       if (identity.known) return identity == m_identity;
     }
-    return ::_wcsicmp(ComparableText(entry.Path()).c_str(), m_text.c_str()) == 0;
+    // Both texts are absolute long-path forms, with the entry's names as listed.
+    return ::_wcsicmp(entry.ApiPath().c_str(), m_text.c_str()) == 0;
   }
 
  private:
@@ -192,38 +206,43 @@ class DestinationGuard {
   std::wstring m_text;
 };
 
+// The destination of each entry: the destination folder's long-path form, then the
+// entry's names as listed.
+std::wstring DestinationOf(const std::wstring& destinationApi, const Entry& entry) {
+  return CFolderWalker::Join(destinationApi, entry.RelativePath());
+}
+
 void MoveTree(const std::wstring& source, const std::wstring& destination) {
-  const DestinationGuard guard(destination);
+  const std::wstring destinationApi = CFolderWalker::ListedFolder(destination);
+  const DestinationGuard guard(destinationApi);
   CFolderWalker::Walk(source, [&](const Entry& entry) {
-    const std::wstring destinationEntry = CFolderWalker::Join(destination, entry.RelativePath());
+    const std::wstring destinationEntry = DestinationOf(destinationApi, entry);
     if (entry.IsDirectory()) {
       // Links are not followed; they stay in the source.
       if (entry.IsReparsePoint() || guard.IsDestination(entry)) return Step::Continue;
-      if (!IsFolder(destinationEntry))
-        ::CreateDirectoryW(CFolderWalker::ToApiPath(destinationEntry).c_str(), nullptr);
+      if (!IsFolder(destinationEntry)) ::CreateDirectoryW(destinationEntry.c_str(), nullptr);
       return Step::Descend;
     }
-    ::MoveFileExW(entry.ApiPath().c_str(), CFolderWalker::ToApiPath(destinationEntry).c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+    ::MoveFileExW(entry.ApiPath().c_str(), destinationEntry.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
     return Step::Continue;
   });
 }
 
 int CopyTree(const std::wstring& source, const std::wstring& destination, int overwrite) {
-  const DestinationGuard guard(destination);
+  const std::wstring destinationApi = CFolderWalker::ListedFolder(destination);
+  const DestinationGuard guard(destinationApi);
   const bool listed = CFolderWalker::Walk(
       source,
       [&](const Entry& entry) {
-        const std::wstring destinationEntry = CFolderWalker::Join(destination, entry.RelativePath());
-        const std::wstring destinationApi = CFolderWalker::ToApiPath(destinationEntry);
+        const std::wstring destinationEntry = DestinationOf(destinationApi, entry);
         if (entry.IsDirectory()) {
           // Links are not followed (a cycle would never end); they are not copied.
           if (entry.IsReparsePoint() || guard.IsDestination(entry)) return Step::Continue;
-          if (!IsFolder(destinationEntry) && !::CreateDirectoryW(destinationApi.c_str(), nullptr)) return Step::Stop;
+          if (!IsFolder(destinationEntry) && !::CreateDirectoryW(destinationEntry.c_str(), nullptr)) return Step::Stop;
           return Step::Descend;
         }
-        return ::CopyFileW(entry.ApiPath().c_str(), destinationApi.c_str(), overwrite ? FALSE : TRUE) ? Step::Continue
-                                                                                                     : Step::Stop;
+        return ::CopyFileW(entry.ApiPath().c_str(), destinationEntry.c_str(), overwrite ? FALSE : TRUE) ? Step::Continue
+                                                                                                       : Step::Stop;
       },
       true,
       // A sub-folder that cannot be listed stops its parent; a stop inside it does not.
@@ -235,46 +254,18 @@ int CopyTree(const std::wstring& source, const std::wstring& destination, int ov
 // and empty that: it counts as a folder that cannot be listed.
 bool IsNoFolder(const wchar_t* folder) { return folder == nullptr || folder[0] == L'\0'; }
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// The names of a path after its root part, with "." dropped and ".." taking one back.
-size_t CountNames(const std::wstring& path, size_t start) {
-  std::vector<std::wstring> names;
-  while (start < path.size()) {
-    size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
-    const std::wstring name = path.substr(start, end - start);
-    if (name == L"..") {
-      if (!names.empty()) names.pop_back();
-    } else if (!name.empty() && name != L".") {
-      names.push_back(name);
-    }
-    start = end + 1;
-  }
-  return names.size();
-}
-
-// Whether a walk of this folder would list a drive's root (also for "X:", whose pattern
-// "X:\*.*" names the root) or a share's root ("\\server\share").
-// A text starting with '/' names the current drive's root on Windows and the host's
-// root under Wine; GetFullPathNameW gives either as a drive's root, which is refused.
-bool NamesARoot(const std::wstring& folder) {
-  // The system does not canonicalise "\\?\" and "\\.\" paths: their names are read here.
-  if (folder.size() >= 4 && IsSeparator(folder[0]) && IsSeparator(folder[1]) &&
-      (folder[2] == L'?' || folder[2] == L'.') && IsSeparator(folder[3])) {
-    const bool unc = folder.size() >= 8 && ::_wcsnicmp(folder.c_str() + 4, L"UNC", 3) == 0 && IsSeparator(folder[7]);
-    return unc ? CountNames(folder, 8) <= 2 : CountNames(folder, 4) <= 1;
-  }
-  // What the walk lists, made absolute: "X:\...", or "\\server\share\...".
-  const std::wstring full = CFolderWalker::FullPath(CFolderWalker::Join(CFolderWalker::TrimSeparators(folder), L"."));
-  if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) return CountNames(full, 2) <= 2;
-  if (full.size() >= 2 && full[1] == L':') return CountNames(full, 2) == 0;
-  return true;  // no absolute form: nothing a walk should delete in
-}
-
 // The deleting walks and the moving walk's source leave these alone, as folders that
-// cannot be listed.
-bool IsProtectedFolder(const wchar_t* folder) { return IsNoFolder(folder) || NamesARoot(folder); }
+// cannot be listed: no text, and every spelling of a drive's or a share's root.
+bool IsProtectedFolder(const wchar_t* folder) {
+  return IsNoFolder(folder) || CFolderWalker::IsProtectedFolder(folder);
+}
+
+// A folder given as a link to a deleting or moving walk: the link is what the caller
+// named, so what it leads to is never walked. Judged without trailing separators, which
+// would make the system look through the link.
+bool IsTopFolderLink(const wchar_t* folder) {
+  return IsFolderLink(CFolderWalker::ToApiPath(CFolderWalker::TrimSeparators(folder)));
+}
 
 const DWORD kRebootFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT;
 
@@ -333,7 +324,7 @@ int MakeSureDirExist(const wchar_t* path) {
   if (end == std::wstring::npos) return 1;  // a bare name: nothing to create
   size_t existing = std::wstring::npos;
   while (end != std::wstring::npos) {
-    if (end > 0 && IsFolder(work.substr(0, end))) {
+    if (end > 0 && IsFolder(CFolderWalker::ToApiPath(work.substr(0, end)))) {
       existing = end;
       break;
     }
@@ -353,7 +344,7 @@ int MakeSureDirExist(const wchar_t* path) {
 int RemoveFile(const wchar_t* path) { return ::DeleteFileW(path); }
 
 void DeleteFiles(const wchar_t* folder) {
-  if (IsProtectedFolder(folder)) return;
+  if (IsProtectedFolder(folder) || IsTopFolderLink(folder)) return;
   CFolderWalker::Walk(
       folder,
       [](const Entry& entry) {
@@ -366,21 +357,17 @@ void DeleteFiles(const wchar_t* folder) {
 int DeleteDirectory(const wchar_t* folder, bool recursive) {
   if (!recursive) return ::RemoveDirectoryW(folder);
   if (IsProtectedFolder(folder)) return 1;
-  // A link given as the tree itself goes as a link; its target is not emptied. Judged
-  // without trailing separators, which would make the system look through the link.
+  // A link given as the tree itself goes as a link; its target is not emptied.
   const std::wstring tree = CFolderWalker::TrimSeparators(folder);
-  const std::wstring treeApi = CFolderWalker::ToApiPath(tree);
-  DWORD attributes = ::GetFileAttributesW(treeApi.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-      (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    ::RemoveDirectoryW(treeApi.c_str());
+  if (IsTopFolderLink(folder))
+    RemoveLink(CFolderWalker::ToApiPath(tree));
   else
     DeleteDirectoryTree(tree);
   return 1;
 }
 
 bool DeleteDirectoryIfEmpty(const wchar_t* folder) {
-  if (!IsProtectedFolder(folder)) RemoveEmptyFolders(folder);
+  if (!IsProtectedFolder(folder) && !IsTopFolderLink(folder)) RemoveEmptyFolders(folder);
   return true;
 }
 
@@ -396,7 +383,7 @@ int CpFile(const wchar_t* source, const wchar_t* destination, int failIfExists) 
 }
 
 void MoveDirectory(const wchar_t* source, const wchar_t* destination) {
-  if (IsProtectedFolder(source) || IsNoFolder(destination)) return;
+  if (IsProtectedFolder(source) || IsTopFolderLink(source) || IsNoFolder(destination)) return;
   MoveTree(source, CFolderWalker::TrimSeparators(destination));
 }
 

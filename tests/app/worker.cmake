@@ -6,7 +6,7 @@ target_link_options(worker_probe PRIVATE -municode)
 
 add_wine_gtest(worker_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker_test.cpp
-  LIBS common
+  LIBS app common uikit httpkit
   LOCKS client_processes
   TIMEOUT 300)
 add_dependencies(worker_tests worker_probe client_stub)

@@ -1,7 +1,8 @@
 // The cache-clearing worker, end to end: a copy of a small program that starts the
 // worker as the window does sits in a temporary folder with its own "Cache"; its window
 // receives the messages and it reports them back. Helper processes hold files open and
-// stand in for the client's processes.
+// stand in for the client's processes. The guard it shares with the deleting walks is
+// also called directly, on a drive and a share of the test's own.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/CClearCacheThread.h"
 #include "tests/common/HostLinks.h"
+#include "tests/common/RootTestSupport.h"
 #include "tests/common/test_processes.h"
 
 using testsupport::ChildProcess;
@@ -19,8 +22,10 @@ using testsupport::MakeFolderLink;
 using testsupport::MakeHostLink;
 using testsupport::MakeDir;
 using testsupport::MakeFile;
+using testsupport::ReadBytes;
 using testsupport::RemoveHostLink;
 using testsupport::TempDir;
+using testsupport::WriteBytes;
 
 namespace {
 
@@ -319,4 +324,192 @@ TEST_F(WorkerTest, ProgramPathAtTheLimitClearsNothing) {
   Result result = RunWorker(L"--module-path \"" + longPath + L"\"");
   EXPECT_EQ("F", result.sequence);
   EXPECT_TRUE(Exists(m_cache + L"\\a.bin"));
+}
+
+// Names that plain paths do not reach (they strip the dots and blanks that end a name)
+// are counted and deleted as listed; their folders stay.
+TEST_F(WorkerTest, NamesEndingInADotOrABlankAreCountedAndDeleted) {
+  const std::wstring cache = L"\\\\?\\" + m_cache;
+  MakeDir(cache + L"\\dir.");
+  MakeDir(cache + L"\\sp ");
+  const std::vector<std::wstring> files = {L"x.", L"x", L"y.", L"z ", L"e...", L"dir.\\inner.txt", L"sp \\in.txt"};
+  for (const std::wstring& file : files) MakeFile(cache + L"\\" + file);
+  Result result = RunWorker();
+  EXPECT_EQ("T7 S S S S S S S F", result.sequence);
+  for (const std::wstring& file : files) EXPECT_FALSE(Exists(cache + L"\\" + file)) << file.c_str();
+  EXPECT_TRUE(testsupport::IsFolder(cache + L"\\dir."));
+  EXPECT_TRUE(testsupport::IsFolder(cache + L"\\sp "));
+  // The fixture's own removal takes plain paths.
+  for (const std::wstring& file : files) DeleteFileW((cache + L"\\" + file).c_str());
+  for (const wchar_t* folder : {L"\\dir.", L"\\sp "}) RemoveDirectoryW((cache + folder).c_str());
+}
+
+// A "Cache" that is itself a folder link is the cache the user set up elsewhere: it is
+// cleared through (links below it are still never entered).
+TEST_F(WorkerTest, CacheThatIsAFolderLinkIsClearedThrough) {
+  const std::wstring elsewhere = m_dir / L"elsewhere";
+  MakeDir(elsewhere);
+  MakeDir(elsewhere + L"\\sub");
+  for (const wchar_t* name : {L"a.bin", L"b.bin", L"sub\\c.bin"}) MakeFile(elsewhere + L"\\" + name);
+  ASSERT_TRUE(RemoveDirectoryW(m_cache.c_str())) << GetLastError();
+  ASSERT_TRUE(MakeFolderLink(m_cache, elsewhere));
+  Result result = RunWorker();
+  EXPECT_EQ("T3 S S S F", result.sequence);
+  for (const wchar_t* name : {L"a.bin", L"b.bin", L"sub\\c.bin"}) EXPECT_FALSE(Exists(elsewhere + L"\\" + name)) << name;
+  EXPECT_TRUE(testsupport::IsFolder(elsewhere + L"\\sub"));
+  testsupport::RemoveHostLink(m_cache);
+}
+
+namespace {
+
+// Whether the root of the test's drive letter is a volume's root when opened. Wine makes
+// every drive letter a volume, but names a folder by the first letter that leads to it,
+// so the folder must lie on no letter before the test's own (the temporary folder lies on
+// C:, this program's folder not); on Windows a letter mapped to a folder leads to that
+// folder on its real volume.
+bool LetterIsAVolume(const std::wstring& drive) {
+  // Wine learns of a new drive letter within about a second.
+  for (int tries = 0; tries < 30; ++tries, Sleep(100)) {
+    UniqueFile root(CreateFileW((drive + L"\\").c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    wchar_t path[MAX_PATH] = {};
+    if (root && GetFinalPathNameByHandleW(root.get(), path, MAX_PATH, VOLUME_NAME_NONE) == 1 &&
+        std::wstring(path) == L"\\")
+      return true;
+  }
+  return false;
+}
+
+// A fresh folder of the test's own beside the test program, holding marker files, for a
+// drive letter and a share of the test's own to lead to; removed at the end of the scope.
+class MarkedPlace {
+ public:
+  explicit MarkedPlace(const wchar_t* tag) {
+    static LONG counter = 0;
+    m_target = testsupport::ExeDir() + L"\\" + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+               std::to_wstring(InterlockedIncrement(&counter));
+    testsupport::RemoveTree(m_target);
+    Mark();
+  }
+  ~MarkedPlace() { testsupport::RemoveTree(m_target); }
+  MarkedPlace(const MarkedPlace&) = delete;
+  MarkedPlace& operator=(const MarkedPlace&) = delete;
+
+  const std::wstring& Path() const { return m_target; }
+
+  void Mark() const {
+    for (const wchar_t* folder : {L"", L"\\work", L"\\sub", L"\\sub\\deeper"}) MakeDir(m_target + folder);
+    for (const wchar_t* file : kFiles) WriteBytes(m_target + L"\\" + file, "marker");
+  }
+  bool Intact() const {
+    for (const wchar_t* file : kFiles)
+      if (ReadBytes(m_target + L"\\" + file) != "marker") return false;
+    return true;
+  }
+
+  static constexpr const wchar_t* kFiles[] = {L"keep.bin", L"work\\inner.bin", L"sub\\deeper\\file.bin"};
+
+ private:
+  std::wstring m_target;
+};
+
+// Messages of one kind waiting in this thread's queue, taken out.
+int TakeMessages(UINT message) {
+  int count = 0;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, message, message, PM_REMOVE)) ++count;
+  return count;
+}
+
+}  // namespace
+
+// Given no text or a drive's or a share's root in any spelling, the worker's walks count
+// nothing, delete nothing and post no step, as the deleting walks refuse them; a folder
+// below the root is cleared as ever. Every text leads to a folder of the test's own: "" and
+// "\" through the current drive, which is the test's mapped drive, and every call is made
+// only once the mapping is proved again.
+TEST(WorkerGuardTest, NoTextAndRootsCountNothingAndDeleteNothing) {
+  const MarkedPlace place(L"h1guard");
+  const std::wstring target = place.Path();
+  const testsupport::MappedDrive drive(target);
+  const testsupport::MappedShare share(target);
+  bool skip = false;
+  if (!testsupport::OwnPlacesReady(drive, share, &skip)) {
+    if (skip) GTEST_SKIP() << "no drive letter could be made to lead to the test's folder";
+    return;
+  }
+  const std::wstring letter = drive.Drive();
+  const testsupport::WorkingFolder working(letter + L"\\work");
+  ASSERT_TRUE(working.Set() && testsupport::WorkingFolder::Is(letter + L"\\work"));
+
+  struct Case {
+    std::wstring text;
+    const testsupport::MappedPlace* place;
+  };
+  std::vector<Case> cases = {{L"", &drive},          {letter, &drive}, {letter + L"\\", &drive},
+                             {L"\\", &drive},        {letter + L"\\work\\..", &drive},
+                             {L"\\??\\" + letter + L"\\", &drive}};
+  if (!share.Share().empty()) {
+    cases.push_back({share.Share(), &share});
+    cases.push_back({share.Share() + L"\\work\\..\\", &share});
+    cases.push_back({L"\\??\\UNC" + share.Share().substr(1), &share});
+  }
+  // A link that leads to the drive's root: told by the folder itself, where a drive
+  // letter is a volume of its own.
+  const std::wstring rootLink = target + L"\\rootlink";
+  const bool linked = LetterIsAVolume(letter);
+  if (linked) {
+    ASSERT_TRUE(MakeFolderLink(rootLink, target)) << "no host symbolic links";
+    cases.push_back({letter + L"\\rootlink", &drive});
+  }
+
+  HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, window);
+  {
+    CClearCacheThread worker(window);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+      place.Mark();
+      ASSERT_TRUE(c.place->Verify());
+      ASSERT_TRUE(testsupport::WorkingFolder::Is(letter + L"\\work"));
+      EXPECT_EQ(0, worker.CountCacheFiles(c.text));
+      ASSERT_TRUE(c.place->Verify());
+      ASSERT_TRUE(testsupport::WorkingFolder::Is(letter + L"\\work"));
+      worker.DeleteCacheFiles(c.text);
+      EXPECT_TRUE(place.Intact());
+      EXPECT_EQ(0, TakeMessages(WM_CLEAN_CACHE_STEP));
+    }
+
+    // Below the root, as ever.
+    place.Mark();
+    ASSERT_TRUE(drive.Verify());
+    EXPECT_EQ(1, worker.CountCacheFiles(letter + L"\\work"));
+    ASSERT_TRUE(drive.Verify());
+    worker.DeleteCacheFiles(letter + L"\\work\\");
+    EXPECT_FALSE(Exists(target + L"\\work\\inner.bin"));
+    EXPECT_EQ(1, TakeMessages(WM_CLEAN_CACHE_STEP));
+    EXPECT_EQ("marker", ReadBytes(target + L"\\keep.bin"));
+  }
+  DestroyWindow(window);
+  if (linked) testsupport::RemoveHostLink(rootLink);
+}
+
+// The whole run, when "Cache" is a link that leads to a drive's root: nothing is counted
+// or deleted, and the window still gets its finish.
+TEST_F(WorkerTest, CacheLeadingToADriveRootGivesTheFinishOnly) {
+  const MarkedPlace place(L"h1root");
+  const std::wstring target = place.Path();
+  const testsupport::MappedDrive drive(target);
+  if (testsupport::WineUnixName()) {
+    ASSERT_FALSE(drive.Drive().empty()) << "no drive letter could be made to lead to the test's folder";
+  }
+  if (drive.Drive().empty() || !LetterIsAVolume(drive.Drive()))
+    GTEST_SKIP() << "a drive letter of the test's own is not a volume of its own here";
+  ASSERT_TRUE(RemoveDirectoryW(m_cache.c_str()));
+  ASSERT_TRUE(MakeFolderLink(m_cache, target));
+  ASSERT_TRUE(drive.Verify());
+  Result result = RunWorker();
+  EXPECT_EQ("F", result.sequence);
+  EXPECT_TRUE(place.Intact());
+  testsupport::RemoveHostLink(m_cache);
 }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "tests/common/HostLinks.h"
 #include "tests/common/BoundedRun.h"
 #include "tests/common/TestFiles.h"
+#include "tests/common/RootTestSupport.h"
 
 namespace {
 
@@ -268,29 +272,37 @@ TEST_F(FolderWalkTest, FoldersGivenWithTrailingSeparatorsAndSlashes) {
 // ---- Destinations inside the source -------------------------------------------------
 
 // However the source and the destination are spelled or reached, the source's folder
-// that is the destination is skipped: the copy and the move end, with one copy.
+// that is the destination is skipped: the copy and the move end, with one copy. A source
+// that is itself a link is copied through, but a move never takes what a link leads to.
 TEST_F(FolderWalkTest, DestinationInsideTheSourceIsSkippedByAnySpelling) {
   const std::wstring src = At(L"src");
   const std::wstring link = At(L"lnk");
+  const std::wstring up = At(L"up");  // leads to the folder that holds src
   MakeSmallTree(src);
-  ASSERT_TRUE(MakeFolderLink(link, src)) << "the link helper could not make a folder link";
+  ASSERT_TRUE(MakeFolderLink(link, src) && MakeFolderLink(up, m_dir.Path()))
+      << "the link helper could not make a folder link";
   struct Case {
     const char* what;
     std::wstring source, destination;
     std::wstring real;    // the destination folder
     std::wstring nested;  // what a walk that enters the destination makes first
+    bool sourceIsLink;
   };
   const std::wstring sub = src + L"\\sub", xy = src + L"\\x\\y";
-  std::vector<Case> cases = {
-      {"destination with a trailing backslash", src, sub + L"\\", sub, sub + L"\\sub"},
-      {"destination with slashes", src, WithSlashes(sub) + L"/", sub, sub + L"\\sub"},
-      {"source with a trailing backslash", src + L"\\", sub, sub, sub + L"\\sub"},
-      {"source with a trailing slash", src + L"/", sub, sub, sub + L"\\sub"},
-      {"destination deeper, with a trailing backslash", src, xy + L"\\", xy, xy + L"\\x\\y"},
-      {"destination through '..'", src, src + L"\\x\\..\\sub", sub, sub + L"\\sub"},
-      {"source through a folder link", link, sub, sub, sub + L"\\sub"},
-      {"destination through a folder link", src, link + L"\\sub", sub, sub + L"\\sub"},
-      {"both through a folder link", link, link + L"\\x\\y", xy, xy + L"\\x\\y"},
+  const std::wstring srcUp = up + L"\\src";
+  const std::vector<Case> cases = {
+      {"destination with a trailing backslash", src, sub + L"\\", sub, sub + L"\\sub", false},
+      {"destination with slashes", src, WithSlashes(sub) + L"/", sub, sub + L"\\sub", false},
+      {"source with a trailing backslash", src + L"\\", sub, sub, sub + L"\\sub", false},
+      {"source with a trailing slash", src + L"/", sub, sub, sub + L"\\sub", false},
+      {"destination deeper, with a trailing backslash", src, xy + L"\\", xy, xy + L"\\x\\y", false},
+      {"destination through '..'", src, src + L"\\x\\..\\sub", sub, sub + L"\\sub", false},
+      {"source through a folder link", srcUp, sub, sub, sub + L"\\sub", false},
+      {"destination through a folder link", src, srcUp + L"\\sub", sub, sub + L"\\sub", false},
+      {"both through a folder link", srcUp, srcUp + L"\\x\\y", xy, xy + L"\\x\\y", false},
+      {"source is a folder link", link, sub, sub, sub + L"\\sub", true},
+      {"destination in a folder link", src, link + L"\\sub", sub, sub + L"\\sub", false},
+      {"source is a folder link, destination in it", link, link + L"\\x\\y", xy, xy + L"\\x\\y", true},
   };
   for (const Case& c : cases) {
     for (const bool move : {false, true}) {
@@ -307,12 +319,14 @@ TEST_F(FolderWalkTest, DestinationInsideTheSourceIsSkippedByAnySpelling) {
               FileOps::CopyDirectory(c.source.c_str(), c.destination.c_str(), 1);
           },
           30000);
-      EXPECT_EQ(ReadBytes(c.real + L"\\a"), std::string(10, 'a'));
+      const bool taken = !(move && c.sourceIsLink);
+      EXPECT_EQ(taken, ReadBytes(c.real + L"\\a") == std::string(10, 'a'));
       EXPECT_FALSE(Exists(c.nested));
-      EXPECT_EQ(move, !Exists(src + L"\\a"));
+      EXPECT_EQ(move && taken, !Exists(src + L"\\a"));
     }
   }
   RemoveHostLink(link);
+  RemoveHostLink(up);
 }
 
 // ---- Links --------------------------------------------------------------------------
@@ -338,6 +352,132 @@ TEST_F(FolderWalkTest, LinkGivenWithTrailingSeparatorsIsNotFollowed) {
   RemoveHostLink(link);
 }
 
+// A folder given as a link, with or without trailing separators, is the link: the
+// deleting and moving walks never empty, remove or move out what it leads to, and
+// DeleteDirectory removes the link itself where the system lets a link be removed as the
+// link (Wine 8 opens a host link's target instead, so there the link stays). A link
+// inside a tree is never removed through to the empty folder it leads to.
+TEST_F(FolderWalkTest, FolderGivenAsALinkIsNeverWalkedThrough) {
+  const std::wstring outside = At(L"outside");  // files, a folder with a file, an empty folder
+  const std::wstring vacant = At(L"vacant");    // an empty folder
+  const std::wstring moved = At(L"moved");
+  // Made again before every call, so that each failure names its own case (and no link
+  // is left leading nowhere).
+  auto makePlaces = [&] {
+    for (const std::wstring& folder : {outside, outside + L"\\inner", outside + L"\\empty", vacant}) MakeDir(folder);
+    WriteBytes(outside + L"\\keep.txt", "keep");
+    WriteBytes(outside + L"\\inner\\keep.txt", "keep");
+    RemoveTree(moved);
+    MakeDir(moved);
+  };
+  auto intact = [&] {
+    return ReadBytes(outside + L"\\keep.txt") == "keep" && ReadBytes(outside + L"\\inner\\keep.txt") == "keep" &&
+           IsFolder(outside + L"\\empty") && IsFolder(vacant) && Listing(vacant).empty();
+  };
+  struct Function {
+    const char* name;
+    std::function<void(const wchar_t*)> call;
+    bool mayRemoveTheLink;
+  } functions[] = {
+      {"DeleteFiles", [](const wchar_t* folder) { FileOps::DeleteFiles(folder); }, false},
+      {"DeleteDirectoryIfEmpty", [](const wchar_t* folder) { EXPECT_TRUE(FileOps::DeleteDirectoryIfEmpty(folder)); },
+       false},
+      {"MoveDirectory", [&](const wchar_t* folder) { FileOps::MoveDirectory(folder, moved.c_str()); }, false},
+      {"DeleteDirectory", [](const wchar_t* folder) { EXPECT_EQ(1, FileOps::DeleteDirectory(folder, true)); }, true},
+  };
+  const std::wstring link = At(L"link");
+  for (const std::wstring& target : {outside, vacant}) {
+    for (const Function& f : functions) {
+      for (const wchar_t* suffix : {L"", L"\\", L"/", L"\\\\"}) {
+        SCOPED_TRACE(std::string(f.name) + " on a link to " + (target == vacant ? "an empty folder" : "a full one") +
+                     " + '" + std::string(suffix, suffix + std::wcslen(suffix)) + "'");
+        makePlaces();
+        if (!Exists(link)) {
+          ASSERT_TRUE(MakeFolderLink(link, target)) << "no host symbolic links";
+        }
+        f.call((link + suffix).c_str());
+        EXPECT_TRUE(intact());
+        EXPECT_TRUE(Listing(moved).empty());
+        if (!f.mayRemoveTheLink) {
+          EXPECT_TRUE(IsFolder(link));
+        }
+      }
+    }
+    makePlaces();
+    RemoveHostLink(link);
+  }
+
+  const std::wstring tree = At(L"tree");
+  MakeDir(tree);
+  WriteBytes(tree + L"\\own.txt", "own");
+  ASSERT_TRUE(MakeFolderLink(tree + L"\\full", outside));
+  ASSERT_TRUE(MakeFolderLink(tree + L"\\vacant", vacant));
+  EXPECT_EQ(1, FileOps::DeleteDirectory(tree.c_str(), true));
+  EXPECT_FALSE(Exists(tree + L"\\own.txt"));
+  EXPECT_TRUE(intact());
+  makePlaces();
+  RemoveHostLink(tree + L"\\full");
+  RemoveHostLink(tree + L"\\vacant");
+}
+
+// ---- Names that plain paths do not reach ---------------------------------------------
+
+// Plain Win32 paths strip the dots and blanks that end a name: "x." would reach "x",
+// "dir.\inner.txt" nothing at all. Such names (legal on NTFS, made through the long-path
+// form or by other systems' tools) are sized, copied, moved and deleted as listed, and a
+// copy of "x." never lands on "x".
+TEST_F(FolderWalkTest, NamesEndingInADotOrABlankAreReachedAsListed) {
+  struct File {
+    const wchar_t* name;
+    std::string bytes;
+    bool top;  // directly in the tree's folder
+  } files[] = {{L"x.", "1", true},          {L"x", "22", true},
+               {L"y.", "333", true},        {L"z ", "4444", true},
+               {L"e...", "55555", true},    {L"dir.\\inner.txt", "666666", false},
+               {L"sp \\in.txt", "7777777", false}};
+  auto longForm = [](const std::wstring& path) { return L"\\\\?\\" + path; };
+  auto make = [&](const std::wstring& top) {
+    MakeDir(top);
+    MakeDir(longForm(top + L"\\dir."));
+    MakeDir(longForm(top + L"\\sp "));
+    for (const File& f : files) WriteBytes(longForm(top + L"\\" + f.name), f.bytes);
+  };
+  auto holds = [&](const std::wstring& top) {
+    for (const File& f : files) EXPECT_EQ(f.bytes, ReadBytes(longForm(top + L"\\" + f.name))) << f.name;
+    const std::vector<std::wstring> names = {L"dir.", L"e...", L"sp ", L"x", L"x.", L"y.", L"z "};
+    std::vector<std::wstring> listed = Listing(top);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(names, listed);
+  };
+  const std::wstring tree = At(L"odd");
+  make(tree);
+  EXPECT_EQ(28u, FileOps::GetDirectorySize(tree.c_str()));
+
+  const std::wstring copy = At(L"copy");
+  MakeDir(copy);
+  EXPECT_EQ(1, FileOps::CopyDirectory(tree.c_str(), copy.c_str(), 0));
+  holds(copy);
+
+  const std::wstring moved = At(L"moved");
+  MakeDir(moved);
+  FileOps::MoveDirectory(copy.c_str(), moved.c_str());
+  holds(moved);
+  for (const File& f : files) EXPECT_FALSE(Exists(longForm(copy + L"\\" + f.name))) << f.name;
+  EXPECT_TRUE(FileOps::DeleteDirectoryIfEmpty(copy.c_str()));
+  EXPECT_FALSE(Exists(copy));
+
+  FileOps::DeleteFiles(tree.c_str());
+  for (const File& f : files) EXPECT_EQ(!f.top, Exists(longForm(tree + L"\\" + f.name))) << f.name;
+  EXPECT_EQ(1, FileOps::DeleteDirectory(tree.c_str(), true));
+  EXPECT_FALSE(Exists(tree));
+
+  // What is left after a failure: the fixture's own removal takes plain paths.
+  for (const std::wstring& top : {tree, copy, moved}) {
+    for (const File& f : files) ::DeleteFileW(longForm(top + L"\\" + f.name).c_str());
+    for (const wchar_t* folder : {L"\\dir.", L"\\sp "}) ::RemoveDirectoryW(longForm(top + folder).c_str());
+  }
+}
+
 // ---- Roots --------------------------------------------------------------------------
 
 // A drive's root, a drive without a folder and a share's root, by any name, are left
@@ -360,11 +500,10 @@ TEST_F(FolderWalkTest, RootsAreLeftAloneByTheDeletingAndMovingWalks) {
   makeTarget();
   const MappedDrive drive(target);
   const MappedShare share(target);
-  if (testsupport::WineUnixName()) {
-    ASSERT_FALSE(drive.Drive().empty()) << "no drive letter could be made to lead to the test's folder";
-    ASSERT_FALSE(share.Share().empty()) << "no share could be made to lead to the test's folder";
-  } else if (drive.Drive().empty()) {
-    GTEST_SKIP() << "no drive letter could be made to lead to the test's folder";
+  bool skip = false;
+  if (!testsupport::OwnPlacesReady(drive, share, &skip)) {
+    if (skip) GTEST_SKIP() << "no drive letter could be made to lead to the test's folder";
+    return;
   }
   const std::wstring letter = drive.Drive();
   const std::wstring unc = share.Share().empty() ? L"" : L"\\\\?\\UNC" + share.Share().substr(1);
@@ -372,20 +511,44 @@ TEST_F(FolderWalkTest, RootsAreLeftAloneByTheDeletingAndMovingWalks) {
   std::vector<std::wstring> roots = {letter,           letter + L"\\",           letter + L"/",
                                      letter + L"\\\\\\", letter + L"\\work\\..", letter + L"/work/../",
                                      L"\\\\?\\" + letter + L"\\", L"\\\\?\\" + letter};
+  // The prefixes that pass a path to the system as it is: the NT prefix "\??\" names the
+  // same roots as "\\?\", and the object namespace's root leads to them again.
+  const std::wstring lower{static_cast<wchar_t>(::towlower(letter[0])), L':'};
+  for (const std::wstring& text :
+       {L"\\??\\" + letter, L"\\??\\" + letter + L"\\", L"\\??\\" + lower + L"\\", L"\\??\\" + letter + L"\\work\\..",
+        L"\\\\.\\" + letter + L"\\", L"\\\\?\\GLOBALROOT\\??\\" + letter + L"\\",
+        L"\\\\.\\GLOBALROOT\\GLOBAL??\\" + letter + L"\\", L"\\??\\GLOBALROOT\\DosDevices\\" + letter,
+        L"\\\\?\\Global\\" + letter + L"\\"})
+    roots.push_back(text);
   if (!share.Share().empty()) {
     const std::wstring s = share.Share();
-    for (const std::wstring& text : {s, s + L"\\", WithSlashes(s), s + L"\\work\\..\\", unc, unc + L"\\"})
+    const std::wstring named = L"UNC" + s.substr(1);  // UNC\server\share
+    for (const std::wstring& text :
+         {s, s + L"\\", WithSlashes(s), s + L"\\work\\..\\", unc, unc + L"\\", L"\\??\\" + named, L"\\??\\" + named + L"\\",
+          L"\\??\\" + named + L"\\work\\..", L"\\\\.\\" + named + L"\\", L"\\\\?\\GLOBALROOT\\??\\" + named + L"\\"})
       roots.push_back(text);
   }
 
   // The mapping a text goes through, proved now; null for a text on no name of ours.
-  auto provedPlace = [&](const std::wstring& text) -> const testsupport::MappedPlace* {
+  auto provedPlace = [&](std::wstring text) -> const testsupport::MappedPlace* {
     auto startsWith = [&](const std::wstring& prefix) {
       return !prefix.empty() && ::_wcsnicmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
     };
+    // Past the prefixes to the drive letter or "UNC\server\share".
+    for (bool more = true; more;) {
+      more = false;
+      for (const wchar_t* prefix : {L"\\\\?\\", L"\\\\.\\", L"\\??\\", L"GLOBALROOT\\", L"??\\", L"GLOBAL??\\",
+                                    L"DosDevices\\", L"Global\\"}) {
+        if (startsWith(prefix)) {
+          text = text.substr(std::wcslen(prefix));
+          more = true;
+        }
+      }
+    }
+    if (startsWith(L"UNC\\")) text = L"\\\\" + text.substr(4);
     const testsupport::MappedPlace* place = nullptr;
-    if (startsWith(letter) || startsWith(L"\\\\?\\" + letter)) place = &drive;
-    if (!share.Share().empty() && (startsWith(share.Share()) || startsWith(WithSlashes(share.Share())) || startsWith(unc)))
+    if (startsWith(letter)) place = &drive;
+    if (!share.Share().empty() && (startsWith(share.Share()) || startsWith(WithSlashes(share.Share()))))
       place = &share;
     return place && place->Verify() ? place : nullptr;
   };
@@ -452,6 +615,43 @@ TEST_F(FolderWalkTest, RootsAreLeftAloneByTheDeletingAndMovingWalks) {
     EXPECT_FALSE(Exists(target + L"\\sub"));
   }
   EXPECT_TRUE(IsFile(target + L"\\keep.txt"));
+}
+
+// The guard's judgement from the text alone, for spellings Wine cannot resolve (the
+// object namespace's root, volume names): only names that no folder here answers to, so
+// the text decides. On Windows the folders these name answer the same when opened.
+TEST(FolderWalkGuardTest, RootSpellingsAreProtectedByTheirText) {
+  struct Case {
+    std::wstring text;
+    bool isProtected;
+  } cases[] = {
+      {L"", true},
+      {L"\\??\\C:", true},
+      {L"\\??\\c:\\", true},
+      {L"\\??\\C:\\no_such_folder\\..", true},
+      {L"\\??\\UNC\\nosuchserver\\share", true},
+      {L"\\??\\UNC\\nosuchserver\\share\\", true},
+      {L"\\??\\UNC\\nosuchserver", true},
+      {L"\\\\?\\GLOBALROOT\\??\\C:\\", true},
+      {L"\\\\?\\GLOBALROOT\\??\\C:", true},
+      {L"\\\\.\\GLOBALROOT\\GLOBAL??\\C:\\", true},
+      {L"\\??\\GLOBALROOT\\DosDevices\\C:\\", true},
+      {L"\\\\?\\GLOBALROOT\\??\\Global\\C:\\", true},
+      {L"\\\\?\\GLOBALROOT\\??\\UNC\\nosuchserver\\share\\", true},
+      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume99\\", true},
+      {L"\\\\?\\GLOBALROOT\\Device\\Mup\\nosuchserver\\share", true},
+      {L"\\\\?\\GLOBALROOT", true},
+      {L"\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\", true},
+      {L"\\\\?\\Global\\C:\\", true},
+      // Folders below a root, by the same prefixes, are not roots.
+      {L"\\??\\C:\\no_such_folder", false},
+      {L"\\??\\UNC\\nosuchserver\\share\\no_such_folder", false},
+      {L"\\\\?\\GLOBALROOT\\??\\C:\\no_such_folder", false},
+      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume99\\no_such_folder", false},
+      {L"\\\\?\\GLOBALROOT\\Device\\Mup\\nosuchserver\\share\\no_such_folder", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.isProtected, CFolderWalker::IsProtectedFolder(c.text)) << std::string(c.text.begin(), c.text.end());
 }
 
 }  // namespace
