@@ -255,7 +255,7 @@ int CopyTree(const std::wstring& source, const std::wstring& destination, int ov
 bool IsNoFolder(const wchar_t* folder) { return folder == nullptr || folder[0] == L'\0'; }
 
 // The deleting walks and the moving walk's source leave these alone, as folders that
-// cannot be listed: no text, and every spelling of a drive's or a share's root.
+// cannot be listed: an empty text, and every spelling of a drive's or a share's root.
 bool IsProtectedFolder(const wchar_t* folder) {
   return IsNoFolder(folder) || CFolderWalker::IsProtectedFolder(folder);
 }

@@ -164,9 +164,13 @@ class MappedDrive : public MappedPlace {
   }
   ~MappedDrive() {
     if (m_name.empty()) return;
-    if (WineUnixName())
+    if (WineUnixName()) {
       HostCommand("rm -f '" + m_link + "'", m_name + L"\\", false);
-    else
+      // Each Wine process keeps its drives' device and inode numbers for up to a second.
+      // Were the target removed sooner, a folder that another test makes meanwhile could
+      // get its inode and be named that drive's root there.
+      ::Sleep(1100);
+    } else
       ::DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, m_name.c_str(), m_target.c_str());
   }
 
