@@ -267,6 +267,9 @@ bool IsTopFolderLink(const wchar_t* folder) {
   return IsFolderLink(CFolderWalker::ToApiPath(CFolderWalker::TrimSeparators(folder)));
 }
 
+// What DeleteFiles, DeleteDirectoryIfEmpty and a move's source never walk.
+bool IsLeftAlone(const wchar_t* folder) { return IsProtectedFolder(folder) || IsTopFolderLink(folder); }
+
 const DWORD kRebootFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT;
 
 }  // namespace
@@ -344,7 +347,7 @@ int MakeSureDirExist(const wchar_t* path) {
 int RemoveFile(const wchar_t* path) { return ::DeleteFileW(path); }
 
 void DeleteFiles(const wchar_t* folder) {
-  if (IsProtectedFolder(folder) || IsTopFolderLink(folder)) return;
+  if (IsLeftAlone(folder)) return;
   CFolderWalker::Walk(
       folder,
       [](const Entry& entry) {
@@ -367,7 +370,7 @@ int DeleteDirectory(const wchar_t* folder, bool recursive) {
 }
 
 bool DeleteDirectoryIfEmpty(const wchar_t* folder) {
-  if (!IsProtectedFolder(folder) && !IsTopFolderLink(folder)) RemoveEmptyFolders(folder);
+  if (!IsLeftAlone(folder)) RemoveEmptyFolders(folder);
   return true;
 }
 
@@ -383,7 +386,7 @@ int CpFile(const wchar_t* source, const wchar_t* destination, int failIfExists) 
 }
 
 void MoveDirectory(const wchar_t* source, const wchar_t* destination) {
-  if (IsProtectedFolder(source) || IsTopFolderLink(source) || IsNoFolder(destination)) return;
+  if (IsLeftAlone(source) || IsNoFolder(destination)) return;
   MoveTree(source, CFolderWalker::TrimSeparators(destination));
 }
 

@@ -13,7 +13,6 @@
 
 #include "app/CClearCacheThread.h"
 #include "tests/common/HostLinks.h"
-#include "tests/common/RootTestSupport.h"
 #include "tests/common/test_processes.h"
 
 using testsupport::ChildProcess;

@@ -21,7 +21,6 @@
 #include "tests/common/HostLinks.h"
 #include "tests/common/BoundedRun.h"
 #include "tests/common/TestFiles.h"
-#include "tests/common/RootTestSupport.h"
 
 namespace {
 
