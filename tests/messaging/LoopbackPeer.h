@@ -63,6 +63,16 @@ class LoopbackPeer {
     return true;
   }
 
+  // Reads until `text` has come in since Accept, or the time is up.
+  bool WaitForText(const std::string& text, DWORD timeoutMs = 5000) {
+    const DWORD start = ::GetTickCount();
+    while (m_received.find(text) == std::string::npos) {
+      const DWORD spent = ::GetTickCount() - start;
+      if (spent >= timeoutMs || !ReadOnce(timeoutMs - spent)) return m_received.find(text) != std::string::npos;
+    }
+    return true;
+  }
+
   // Reads for `ms` milliseconds (to see that nothing more comes).
   void Drain(DWORD ms) {
     const DWORD start = ::GetTickCount();

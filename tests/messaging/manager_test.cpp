@@ -485,8 +485,7 @@ TEST_F(NetWorkManagerTest, BadInputFromThePeer) {
   CPacket packet;
   packet.AddBodyKey("alive", true);
   EXPECT_EQ(1, m_manager.SendPacket(&packet, 1));
-  peer.Drain(100);
-  EXPECT_NE(std::string::npos, peer.Received().find("{\"body\":{\"alive\":true},\"head\":null}\n"));
+  EXPECT_TRUE(peer.WaitForText("{\"body\":{\"alive\":true},\"head\":null}\n"));
 }
 
 // Observers run with no lock of the library held, so they may call the manager while
@@ -771,22 +770,34 @@ TEST_F(NetWorkManagerTest, SendWorkTextNeverLandsInsideAPacket) {
       ::Sleep(20);
     }
     sender.join();
-    peer.Drain(500);
   }, 60000);
-  const std::string received = peer.Received();
+  // Every send has returned, but the last packet may still be on its way: read on until
+  // all of them are in, allowing a text cut short only at the end of what came so far.
   size_t whole = 0;
   size_t texts = 0;
-  for (size_t at = 0; at < received.size();) {
-    if (received.compare(at, text.size(), text) == 0) {
-      at += text.size();
-      ++whole;
-    } else if (received.compare(at, kSendWorkText.size(), kSendWorkText) == 0) {
-      at += kSendWorkText.size();
-      ++texts;
-    } else {
-      ADD_FAILURE() << "at byte " << at << ": neither a whole packet nor the send-work text";
-      break;
+  size_t at = 0;
+  bool cut = false;
+  const DWORD start = ::GetTickCount();
+  while (!cut && whole < static_cast<size_t>(packets) && ::GetTickCount() - start < 20000) {
+    const std::string& received = peer.Received();
+    while (at < received.size()) {
+      const size_t left = received.size() - at;
+      if (received.compare(at, text.size(), text) == 0) {
+        at += text.size();
+        ++whole;
+      } else if (received.compare(at, kSendWorkText.size(), kSendWorkText) == 0) {
+        at += kSendWorkText.size();
+        ++texts;
+      } else if ((left < text.size() && received.compare(at, left, text, 0, left) == 0) ||
+                 (left < kSendWorkText.size() && received.compare(at, left, kSendWorkText, 0, left) == 0)) {
+        break;  // the rest has not come yet
+      } else {
+        ADD_FAILURE() << "at byte " << at << ": neither a whole packet nor the send-work text";
+        cut = true;
+        break;
+      }
     }
+    if (!cut && whole < static_cast<size_t>(packets)) peer.WaitReceived(received.size() + 64 * 1024, 500);
   }
   std::printf("%zu packets and %zu send-work texts, none inside another\n", whole, texts);
   EXPECT_EQ(static_cast<size_t>(packets), whole);
