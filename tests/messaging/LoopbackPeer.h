@@ -54,23 +54,12 @@ class LoopbackPeer {
 
   // Reads until at least `count` bytes have come in since Accept, or the time is up.
   bool WaitReceived(size_t count, DWORD timeoutMs = 5000) {
-    const DWORD start = ::GetTickCount();
-    while (m_received.size() < count) {
-      const DWORD spent = ::GetTickCount() - start;
-      if (spent >= timeoutMs) return false;
-      if (!ReadOnce(timeoutMs - spent)) return m_received.size() >= count;
-    }
-    return true;
+    return ReadUntil([&] { return m_received.size() >= count; }, timeoutMs);
   }
 
   // Reads until `text` has come in since Accept, or the time is up.
   bool WaitForText(const std::string& text, DWORD timeoutMs = 5000) {
-    const DWORD start = ::GetTickCount();
-    while (m_received.find(text) == std::string::npos) {
-      const DWORD spent = ::GetTickCount() - start;
-      if (spent >= timeoutMs || !ReadOnce(timeoutMs - spent)) return m_received.find(text) != std::string::npos;
-    }
-    return true;
+    return ReadUntil([&] { return m_received.find(text) != std::string::npos; }, timeoutMs);
   }
 
   // Reads for `ms` milliseconds (to see that nothing more comes).
@@ -144,6 +133,16 @@ class LoopbackPeer {
     FD_SET(s, &readable);
     timeval wait = {static_cast<long>(timeoutMs / 1000), static_cast<long>((timeoutMs % 1000) * 1000)};
     return ::select(0, &readable, NULL, NULL, &wait) == 1;
+  }
+
+  template <class Done>
+  bool ReadUntil(Done done, DWORD timeoutMs) {
+    const DWORD start = ::GetTickCount();
+    while (!done()) {
+      const DWORD spent = ::GetTickCount() - start;
+      if (spent >= timeoutMs || !ReadOnce(timeoutMs - spent)) return done();
+    }
+    return true;
   }
 
   bool ReadOnce(DWORD timeoutMs) {
