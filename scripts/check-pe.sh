@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # check-pe.sh [--self-test] <exe> <i386|x86-64>: the executable has the expected machine
 # type; imports system DLLs only (the static build needs nothing beside it), at start or on
-# first use (delay-loaded); its delay-loading code is sound and every delay-loaded function
-# that its objects call has its slot (pe-delay-imports.py, with <exe>.inputs, which the build
-# writes beside it); and it carries resources/ClearCache.manifest byte for byte as its
-# application manifest (resource 1 of type 24).
+# first use (delay-loaded); its delay-load descriptors and code are sound and every
+# delay-loaded function that its objects call has its slot (pe-delay-imports.py, with
+# <exe>.inputs, which the build writes beside it); and it carries
+# resources/ClearCache.manifest byte for byte as its application manifest (resource 1 of
+# type 24).
 # --self-test: the delay-load check must also refuse broken copies of the executable.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"

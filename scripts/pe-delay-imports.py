@@ -3,7 +3,24 @@
 pe-delay-imports.py --self-test [--inputs <file>] <exe>
 
 Prints the DLLs that the executable loads on first use (delay-loaded), one a line, and
-fails when the code that loads them is not sound. For every slot of every such DLL:
+fails when the code that loads them is not sound. Every field of each DLL's descriptor:
+- attributes 1 (RVA-based, which __delayLoadHelper2 reads; no other bit);
+- the DLL name: a NUL-terminated text inside its section that names the DLL whose
+  delay-import library made the descriptor (with --inputs);
+- the module handle, which the helper writes on first use and takes, when not 0, for the
+  loaded DLL: a pointer-sized, aligned field in a writable section, starting as 0;
+- the slot table (writable: the helper writes the functions' addresses there) and the
+  name table: aligned, inside one section, ending with a 0 after the same count; every
+  import name a NUL-terminated text;
+- the bound table: none, or as many entries and a 0 (filled in when the time stamp is
+  set: the helper takes it instead of looking the names up only when the stamp matches
+  the loaded DLL's, so a stamp without a bound table claims a binding that is not there);
+- the unload table: none, or a copy of the slots' first contents, relocated, that the
+  helper writes back when the DLL is unloaded;
+- none of these (and the descriptors, names and other DLLs' handles and tables) overlaps
+  another: a handle over a slot, a name or another DLL's handle would be overwritten, or
+  overwrite, when the DLL is first used.
+For every slot of every such DLL:
 - the slot holds an address in executable code (an empty slot jumps to address 0);
 - that code is a delay-load stub that loads the address of this very slot and jumps to a
   tail that passes this DLL's descriptor and the slot to the delay-load helper
@@ -23,17 +40,21 @@ delay-import library has its slot here (and its thunk, when they call that).
 
 --self-test checks the check: it must accept the executable and refuse broken copies of it
 made in memory (relocations removed, a stub loading the wrong slot, a tail passing another
-DLL's descriptor, an empty slot, ...).
+DLL's descriptor, an empty slot, a module handle over a slot or shared, a descriptor
+naming another DLL, ...).
 
 GNU ld leaves the delay-import entry of the data directory empty, so the descriptors are
 found through their symbols (__DELAY_IMPORT_DESCRIPTOR_<library>) in the executable's COFF
 symbol table: run this before the executable is stripped. A filled data-directory entry is
-read as well.
+read as well, and its table must end with an all-zero descriptor (with the entry empty
+there is no table: each tail passes its descriptor to the helper itself).
 """
 import struct
 import sys
 
 IMAGE_SCN_MEM_EXECUTE = 0x20000000
+IMAGE_SCN_MEM_WRITE = 0x80000000
+DESCRIPTOR = 32  # bytes of a delay-load descriptor
 RELOC_HIGHLOW, RELOC_DIR64 = 3, 10
 
 # Code shapes of MinGW's delay-import libraries (dlltool): "imm" is an absolute 32-bit
@@ -49,6 +70,8 @@ TAIL = {
        "48 8D 0D rel E8 rel 4C 8B 4C 24 28 4C 8B 44 24 30 48 8B 54 24 38 48 8B 4C 24 40 "
        "48 83 C4 48 FF E0",
 }
+
+SYMBOLS = {}  # the symbols of the last symbol table read
 
 
 class Image:
@@ -83,13 +106,19 @@ class Image:
             flags = struct.unpack_from("<I", d, at + 40 * i + 36)[0]
             self.sections.append((va, max(vsize, rawsize), rawptr, rawsize, flags))
         self.relocs = self._relocations()
-        self.names = {}  # symbol name -> addresses (RVAs)
-        self.at = {}  # RVA -> symbol names
-        self.name_offsets = {}  # symbol name -> where the name is stored in the file
-        for name, rva, where in self._symbols():
-            self.names.setdefault(name, []).append(rva)
-            self.at.setdefault(rva, []).append(name)
-            self.name_offsets.setdefault(name, where)
+        # The self-test reads many copies that differ elsewhere: their symbols are read once.
+        key = (tuple(sec[0] for sec in self.sections), self.symtab, self.nsyms, d[self.symtab:])
+        if key not in SYMBOLS:
+            names = {}  # symbol name -> addresses (RVAs)
+            at = {}  # RVA -> symbol names
+            name_offsets = {}  # symbol name -> where the name is stored in the file
+            for name, rva, where in self._symbols():
+                names.setdefault(name, []).append(rva)
+                at.setdefault(rva, []).append(name)
+                name_offsets.setdefault(name, where)
+            SYMBOLS.clear()
+            SYMBOLS[key] = names, at, name_offsets
+        self.names, self.at, self.name_offsets = SYMBOLS[key]
 
     def directory(self, index):
         if self.ndirs <= index:
@@ -117,11 +146,41 @@ class Image:
     def pointer(self, rva):
         return self.read(rva, "<I" if self.ptr == 4 else "<Q")[0]
 
-    def text(self, rva):
+    def initial(self, rva):
+        """The pointer at rva as the image is loaded: uninitialised data is 0."""
+        return 0 if self.offset(rva) is None else self.pointer(rva)
+
+    def section(self, rva, size=1):
+        """The section that holds all of [rva, rva + size), or None."""
+        for sec in self.sections:
+            if sec[0] <= rva and rva + size <= sec[0] + sec[1]:
+                return sec
+        return None
+
+    def zeros(self, rva, size):
+        """Whether the size bytes at rva start as zeros (uninitialised data does)."""
         at = self.offset(rva)
         if at is None:
-            raise ValueError(f"name at {rva:#x} is outside the file")
-        return self.data[at:self.data.index(b"\0", at)].decode("ascii")
+            return True
+        va, _, rawptr, rawsize, _ = self.section(rva)
+        end = min(at + size, rawptr + rawsize)
+        return not any(self.data[at:end])
+
+    def text(self, rva):
+        """The NUL-terminated ASCII text at rva, which must end inside its section."""
+        sec = self.section(rva)
+        if sec is None:
+            raise ValueError(f"at {rva:#x} is outside the image")
+        at = self.offset(rva)
+        if at is None:
+            raise ValueError(f"at {rva:#x} is uninitialised data")
+        end = self.data.find(b"\0", at, sec[2] + sec[3])
+        if end == -1:
+            raise ValueError(f"at {rva:#x} has no NUL before its section ends")
+        try:
+            return self.data[at:end].decode("ascii")
+        except UnicodeDecodeError:
+            raise ValueError(f"at {rva:#x} is no ASCII text") from None
 
     def _relocations(self):
         """RVA -> file offset of its entry, for the relocations of absolute addresses."""
@@ -160,22 +219,30 @@ class Image:
             i += 1 + aux
 
     def descriptors(self):
+        """The delay-load descriptors, by their symbols and the data directory's table, and
+        where that table's terminating all-zero descriptor lies (None: no table), and what
+        is wrong with the table."""
         found = set()
-        rva, size = self.directory(13)
-        while rva and size >= 32:
-            if not any(self.read(rva, "<8I")):
-                break
-            found.add(rva)
-            rva += 32
-            size -= 32
         for name, rvas in self.names.items():
             if "DELAY_IMPORT_DESCRIPTOR_" in name:
                 found.update(rvas)
-        return sorted(found)
-
-    def to_rva(self, value, attrs):
-        # Descriptors with attribute bit 0 hold RVAs, older ones virtual addresses.
-        return value if attrs & 1 else value - self.base
+        rva, size = self.directory(13)
+        terminator = problem = None
+        at = rva
+        while (rva or size) and terminator is None:
+            if at + DESCRIPTOR > rva + size:
+                problem = (f"the delay-import directory ({size} bytes at {rva:#x}) ends "
+                           "without an all-zero descriptor")
+                break
+            if self.offset(at) is None or self.section(at, DESCRIPTOR) is None:
+                problem = f"the delay-import directory's entry at {at:#x} is outside the image"
+                break
+            if any(self.read(at, "<8I")):
+                found.add(at)
+            else:
+                terminator = at
+            at += DESCRIPTOR
+        return sorted(found), terminator, problem
 
     def match(self, rva, pattern):
         """Decodes the code at rva by pattern: a list of (field RVA, value) for its imm
@@ -241,6 +308,7 @@ class Slot:
 class Report:
     def __init__(self):
         self.dlls = []
+        self.descriptors = []
         self.slots = []
         self.problems = []
         self.called = set()
@@ -309,6 +377,151 @@ def read_inputs(path):
     return undefined, delayed
 
 
+class Descriptor:
+    """One delay-load descriptor (IMAGE_DELAYLOAD_DESCRIPTOR) as the helper reads it."""
+    FIELDS = ("attrs", "name", "handle", "iat", "int", "bound", "unload", "stamp")
+
+    def __init__(self, image, rva, library):
+        self.rva = rva
+        for field, value in zip(self.FIELDS, image.read(rva, "<8I")):
+            setattr(self, field, value)
+        self.library = library  # the DLL whose delay-import library made it, when known
+        self.dll = library or f"the descriptor at {rva:#x}"
+        self.functions = []  # what each slot imports: a name or "ordinal <n>"
+
+
+def check_descriptors(image, report, delayed):
+    """Checks every field of every delay-load descriptor (see the top of this file) and
+    returns those whose slots can be read."""
+    ptr = image.ptr
+    rvas, terminator, problem = image.descriptors()
+    if problem:
+        report.fail(problem)
+    regions = []  # (start, end, what) that must not overlap
+    if terminator is not None:
+        regions.append((terminator, terminator + DESCRIPTOR, "the directory's terminator"))
+    usable = []
+    for rva in rvas:
+        library = None
+        if delayed is not None:
+            library = next((delayed[n] for n in image.at.get(rva, []) if n in delayed), None)
+        desc = Descriptor(image, rva, library)
+        regions.append((rva, rva + DESCRIPTOR, f"the descriptor of {desc.dll}"))
+        if desc.attrs != 1:
+            report.fail(f"{desc.dll}: the descriptor's attributes are {desc.attrs:#x}, not 1 "
+                        "(RVA-based, no other bit)")
+            continue
+        try:
+            name = image.text(desc.name)
+        except ValueError as e:
+            report.fail(f"{desc.dll}: the descriptor's DLL name {e}")
+            continue
+        regions.append((desc.name, desc.name + len(name) + 1, f"the name of {name}"))
+        if library is not None and name.lower() != library:
+            report.fail(f"{desc.dll}: the descriptor names {name}")
+        desc.dll = name
+        check_handle(image, report, desc, regions)
+        count = check_table(image, report, desc, desc.int, "name table", None, regions)
+        if count is None:
+            continue
+        if check_table(image, report, desc, desc.iat, "slot table", count, regions,
+                       writable=True) is None:
+            continue
+        for k in range(count):
+            entry = image.pointer(desc.int + k * ptr)
+            if entry >> (8 * ptr - 1):
+                desc.functions.append(f"ordinal {entry & 0xFFFF}")
+                continue
+            try:
+                function = image.text(entry + 2)
+            except ValueError as e:
+                report.fail(f"{desc.dll}: the name of slot {k} {e}")
+                function = f"slot {k}"
+            regions.append((entry, entry + 3 + len(function), f"the name of {desc.dll}!{function}"))
+            desc.functions.append(function)
+        # Bound table: used only when the time stamp matches the loaded DLL's, so a stamp
+        # needs one; unbound (stamp 0) its entries are not read.
+        if desc.bound and check_table(image, report, desc, desc.bound, "bound table", count,
+                                      regions) is not None and desc.stamp:
+            if not all(image.initial(desc.bound + k * ptr) for k in range(count)):
+                report.fail(f"{desc.dll}: the descriptor is bound, but its bound table has empty entries")
+        if desc.stamp and not desc.bound:
+            report.fail(f"{desc.dll}: the descriptor's time stamp {desc.stamp:#x} says bound, "
+                        "but it has no bound table")
+        # Unload table: the slots' first contents, written back when the DLL is unloaded.
+        if desc.unload and check_table(image, report, desc, desc.unload, "unload table", count,
+                                       regions) is not None:
+            for k in range(count):
+                entry = desc.unload + k * ptr
+                if image.initial(entry) != image.initial(desc.iat + k * ptr):
+                    report.fail(f"{desc.dll}: the unload table's entry {k} differs from its slot")
+                    break
+                if entry not in image.relocs:
+                    report.fail(f"{desc.dll}: the unload table's entry at {entry:#x} has no base relocation")
+                    break
+        usable.append(desc)
+    regions.sort()
+    reach = (0, 0, None)  # the region that reaches furthest so far
+    for start, end, what in regions:
+        if start < reach[1]:
+            report.fail(f"{reach[2]} ({reach[0]:#x}-{reach[1]:#x}) overlaps {what} (at {start:#x})")
+        if end > reach[1]:
+            reach = (start, end, what)
+    return usable
+
+
+def check_handle(image, report, desc, regions):
+    ptr, handle = image.ptr, desc.handle
+    where = f"{desc.dll}: the module handle at {handle:#x}"
+    sec = image.section(handle, ptr)
+    if sec is None:
+        report.fail(f"{where} is outside the image")
+        return
+    regions.append((handle, handle + ptr, f"the module handle of {desc.dll}"))
+    if handle % ptr:
+        report.fail(f"{where} is not aligned to {ptr} bytes")
+    if not sec[4] & IMAGE_SCN_MEM_WRITE:
+        report.fail(f"{where} is in a section that is not writable")
+    if not image.zeros(handle, ptr):
+        report.fail(f"{where} does not start as 0 (the helper would take it for the loaded DLL)")
+
+
+def check_table(image, report, desc, rva, what, count, regions, writable=False):
+    """Checks a pointer table of the descriptor (count entries and a 0; None: as many as
+    come before the first 0) and returns its count, or None when it is unusable."""
+    ptr = image.ptr
+    where = f"{desc.dll}: the {what} at {rva:#x}"
+    sec = image.section(rva, ptr)
+    if sec is None:
+        report.fail(f"{where} is outside the image")
+        return None
+    if rva % ptr:
+        report.fail(f"{where} is not aligned to {ptr} bytes")
+        return None
+    if writable and not sec[4] & IMAGE_SCN_MEM_WRITE:
+        report.fail(f"{where} is in a section that is not writable")
+    end = sec[0] + sec[1]
+
+    def entry(k):
+        return image.initial(rva + k * ptr)
+
+    n = 0
+    while count is None or n < count:
+        if rva + (n + 1) * ptr > end:
+            report.fail(f"{where} runs past its section without a 0 entry")
+            return None
+        if entry(n) == 0:
+            break
+        n += 1
+    if count is not None:
+        if rva + (count + 1) * ptr > end or entry(count) != 0:
+            report.fail(f"{where} does not end with a 0 after {count} entries, as the name table does")
+            return None
+        n = count
+    regions.append((rva, rva + (n + 1) * ptr, f"the {what} of {desc.dll}"))
+    return n
+
+
 def check(image, inputs=None):
     report = Report()
     ptr = image.ptr
@@ -317,27 +530,14 @@ def check(image, inputs=None):
     if not helpers:
         report.fail("no delay-load helper (__delayLoadHelper2) among the symbols")
     descriptors = {}
-    for desc in image.descriptors():
-        attrs, name, _, iat, names = image.read(desc, "<8I")[:5]
-        dll = image.text(image.to_rva(name, attrs))
-        report.dlls.append(dll)
-        descriptors[desc] = dll
-        if not attrs & 1:
-            for field in range(desc + 4, desc + 20, 4):
-                if image.read(field, "<I")[0] and field not in image.relocs:
-                    report.fail(f"{dll}: the descriptor's address at {field:#x} has no base relocation")
-        iat, names = image.to_rva(iat, attrs), image.to_rva(names, attrs)
-        k = 0
-        while True:
-            entry = image.pointer(names + k * ptr)
-            if entry == 0:
-                break
-            flag = 1 << (8 * ptr - 1)
-            what = f"ordinal {entry & 0xFFFF}" if entry & flag else image.text(image.to_rva(entry, attrs) + 2)
-            slot = Slot(dll, iat + k * ptr, what)
-            slot.desc = desc
+    report.descriptors = check_descriptors(image, report, inputs[1] if inputs else None)
+    for desc in report.descriptors:
+        descriptors[desc.rva] = desc.dll
+        report.dlls.append(desc.dll)
+        for k, what in enumerate(desc.functions):
+            slot = Slot(desc.dll, desc.iat + k * ptr, what)
+            slot.desc = desc.rva
             report.slots.append(slot)
-            k += 1
     by_rva = {slot.rva: slot for slot in report.slots}
 
     def label(rva):
@@ -573,6 +773,8 @@ def self_test(data, inputs):
         at = image.name_offsets[symbol] + len("__imp_")
         cases.append(("a function the objects call without its slot",
                       lambda c: c.__setitem__(at, ord("?")), "has no slot"))
+    cases += descriptor_cases(image, real)
+    accepted = []
     for what, mutate, expected in cases:
         copy = bytearray(image.data)
         mutate(copy)
@@ -580,8 +782,14 @@ def self_test(data, inputs):
             problems = check(Image(copy), inputs).problems
         except (ValueError, struct.error, IndexError, UnicodeDecodeError) as e:
             problems = [str(e)]
-        hit = [p for p in problems if expected in p]
+        if expected is None:
+            accepted.append((what, problems))
+            continue
+        expected = (expected,) if isinstance(expected, str) else expected
+        hit = [p for p in problems if all(e in p for e in expected)]
         outcome(bool(hit), f"refused: {what}" + (f" ({hit[0]})" if hit else f" ({problems[:2]})"))
+    for what, problems in accepted:
+        outcome(not problems, f"accepted: {what}" + (f" ({problems[:2]})" if problems else ""))
     if ptr == 4:
         # A call whose displacement happens to spell a slot's address holds no address.
         text_va, _, text_raw, text_size, _ = next(sec for sec in image.sections
@@ -593,6 +801,118 @@ def self_test(data, inputs):
         outcome(not problems, "accepted: a call's displacement that spells a slot's address"
                 + (f" ({problems[:2]})" if problems else ""))
     return 1 if failures else 0
+
+
+def descriptor_cases(image, real):
+    """Broken copies of the descriptors (what, mutate, expected text; None: accepted)."""
+    ptr, offset = image.ptr, image.offset
+    first, other = real.descriptors[0], real.descriptors[1]
+    cases = []
+
+    def field(desc, name, value):
+        index = Descriptor.FIELDS.index(name)
+        return lambda c: struct.pack_into("<I", c, offset(desc.rva + 4 * index), value)
+
+    def free_zeros(size):
+        """An aligned run of zeros in read-only data, where no descriptor points."""
+        for va, _, rawptr, rawsize, flags in image.sections:
+            if flags & (IMAGE_SCN_MEM_WRITE | IMAGE_SCN_MEM_EXECUTE) or not rawsize:
+                continue
+            at = image.data.find(bytes(size + 2 * ptr), rawptr, rawptr + rawsize)
+            if at != -1:
+                return va + (at - rawptr + 2 * ptr - 1) // ptr * ptr
+        return None
+
+    def writable_nonzero():
+        """An aligned, nonzero field of writable data far from the module handles."""
+        handles = [d.handle for d in real.descriptors]
+        for va, _, rawptr, rawsize, flags in image.sections:
+            if not flags & IMAGE_SCN_MEM_WRITE or flags & IMAGE_SCN_MEM_EXECUTE:
+                continue
+            for at in range(0, rawsize - ptr + 1, ptr):
+                if any(image.data[rawptr + at:rawptr + at + ptr]) and \
+                        all(abs(va + at - h) > 64 for h in handles):
+                    return va + at
+        return None
+
+    outside = 0x7FFFFFF0
+    handle = f"module handle of {first.dll}"
+    cases += [
+        (f"{first.dll}'s module handle over its own slot 0",
+         field(first, "handle", first.iat), (handle, f"slot table of {first.dll}")),
+        (f"{first.dll}'s module handle shared with {other.dll}",
+         field(first, "handle", other.handle), (handle, f"module handle of {other.dll}")),
+        ("a module handle outside the image", field(first, "handle", outside), "outside the image"),
+        ("a module handle not aligned", field(first, "handle", first.handle + 1), "not aligned"),
+        ("attributes 0 (addresses, not RVAs)", field(first, "attrs", 0), "attributes are 0x0,"),
+        ("attributes with another bit", field(first, "attrs", 0x80000001), "attributes are 0x80000001"),
+        (f"{first.dll}'s descriptor naming {other.dll}", field(first, "name", other.name),
+         f"the descriptor names {other.dll}"),
+        ("a DLL name outside the image", field(first, "name", outside), "outside the image"),
+        (f"{first.dll}'s name table shared with {other.dll}", field(first, "int", other.int),
+         ("name table of", "overlaps")),
+        ("an unload table that is no copy of the slots", field(first, "unload", first.int),
+         ("unload table", "differs from its slot")),
+        ("a time stamp without a bound table", field(first, "stamp", 0x5F000000),
+         "has no bound table"),
+    ]
+    # A bound table with more entries than the slot table: another, longer name table.
+    by_count = sorted(real.descriptors, key=lambda d: len(d.functions))
+    short, long = by_count[0], by_count[-1]
+    if len(short.functions) < len(long.functions):
+        cases.append((f"{short.dll}'s bound table longer than its slot table",
+                      field(short, "bound", long.int), ("bound table", "does not end with a 0")))
+    readonly = free_zeros(ptr)
+    if readonly is not None:
+        cases.append(("a module handle in read-only data", field(first, "handle", readonly),
+                      "not writable"))
+    nonzero = writable_nonzero()
+    if nonzero is not None:
+        cases.append(("a module handle that does not start as 0", field(first, "handle", nonzero),
+                      "does not start as 0"))
+    # Names that run to their section's end: its last byte, made nonzero.
+    va, _, rawptr, rawsize, _ = image.section(first.name)
+
+    def unterminated(c):
+        c[rawptr + rawsize - 1] = ord("x")
+        field(first, "name", va + rawsize - 1)(c)
+
+    def unterminated_function(c):
+        c[rawptr + rawsize - 1] = ord("x")
+        struct.pack_into("<I", c, offset(first.int), va + rawsize - 3)
+
+    cases += [("a DLL name without its NUL", unterminated, "no NUL before its section ends"),
+              ("a function's name without its NUL", unterminated_function,
+               "name of slot 0 at")]
+    zeros = free_zeros((len(first.functions) + 1) * ptr)
+    if zeros is not None:
+        cases += [
+            ("a slot table in read-only data", field(first, "iat", zeros),
+             ("slot table", "not writable")),
+            ("an unbound descriptor with a bound table of zeros",
+             field(first, "bound", zeros), None),
+            ("a bound descriptor whose bound table is empty",
+             lambda c: [f(c) for f in (field(first, "bound", zeros), field(first, "stamp", 1))],
+             "bound table has empty entries"),
+        ]
+    # The data directory's table: the descriptors that follow the first, then a terminator.
+    run = first.rva
+    while run + DESCRIPTOR in {d.rva for d in real.descriptors}:
+        run += DESCRIPTOR
+    end = run + DESCRIPTOR
+    entry = image.dirs + 8 * 13
+
+    def directory(c):
+        struct.pack_into("<II", c, entry, first.rva, end + DESCRIPTOR - first.rva)
+
+    if image.ndirs > 13:
+        if any(image.read(end, "<8I")):
+            cases.append(("a directory table without its terminator", directory,
+                          "without an all-zero descriptor"))
+        cases.append(("a directory table ending with its terminator",
+                      lambda c: [directory(c), c.__setitem__(slice(offset(end), offset(end) + DESCRIPTOR),
+                                                             bytes(DESCRIPTOR))], None))
+    return cases
 
 
 def main():
