@@ -545,13 +545,10 @@ TEST_F(FolderWalkTest, TopFoldersNamedLikeDevicesAreReached) {
 }
 
 // A folder link named like a device and given as the folder is still the link: what it
-// leads to is never emptied, moved out or removed through it.
+// leads to is never emptied, moved out or removed through it. A plain name is the control.
 TEST_F(FolderWalkTest, LinkNamedLikeADeviceIsNotWalkedThrough) {
   const std::wstring outside = At(L"outside");
   const std::wstring moved = At(L"moved");
-  MakeDir(outside);
-  MakeDir(outside + L"\\inner");
-  MakeDir(moved);
   auto intact = [&] {
     return ReadBytes(outside + L"\\keep.txt") == "keep" && ReadBytes(outside + L"\\inner\\keep.txt") == "keep";
   };
@@ -564,10 +561,16 @@ TEST_F(FolderWalkTest, LinkNamedLikeADeviceIsNotWalkedThrough) {
       {"MoveDirectory", [&](const wchar_t* folder) { FileOps::MoveDirectory(folder, moved.c_str()); }},
       {"DeleteDirectory", [](const wchar_t* folder) { EXPECT_EQ(1, FileOps::DeleteDirectory(folder, true)); }},
   };
-  for (const wchar_t* name : {L"con", L"nul.txt"}) {
+  for (const std::wstring& name : testsupport::DeviceLikeNames()) {
+    // The host's link helper takes ASCII names only.
+    if (std::any_of(name.begin(), name.end(), [](wchar_t c) { return c > 0x7F; })) continue;
     const std::wstring link = At(name);
     for (const Function& f : functions) {
-      SCOPED_TRACE(std::string(f.name) + " on a link named " + std::string(name, name + std::wcslen(name)));
+      SCOPED_TRACE(std::string(f.name) + " on a link named " + std::string(name.begin(), name.end()));
+      RemoveTree(moved);
+      MakeDir(moved);
+      MakeDir(outside);
+      MakeDir(outside + L"\\inner");
       WriteBytes(outside + L"\\keep.txt", "keep");
       WriteBytes(outside + L"\\inner\\keep.txt", "keep");
       if (!Exists(L"\\\\?\\" + link)) {
