@@ -580,6 +580,7 @@ TEST_F(FolderWalkTest, LinkNamedLikeADeviceIsNotWalkedThrough) {
       EXPECT_TRUE(intact());
       EXPECT_TRUE(Listing(moved).empty());
     }
+    MakeDir(outside);  // a link whose target is gone may not be found to be removed
     RemoveHostLink(L"\\\\?\\" + link);
   }
 }
