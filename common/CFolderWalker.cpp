@@ -75,6 +75,13 @@ bool DeviceNamesARoot(const std::vector<std::wstring>& names) {
   return left <= 1;
 }
 
+// The absolute form of the folder that the pattern "<folder>\*.*" lists. Joined to ".",
+// the folder's last name is read as a folder's name, never as a device's: alone,
+// "K:\x\con" or "K:\x\nul.txt" would be made "\\.\con" or "\\.\nul".
+std::wstring PatternFolder(const std::wstring& folder) {
+  return CFolderWalker::FullPath(CFolderWalker::Join(CFolderWalker::TrimSeparators(folder), L"."));
+}
+
 // What the text says: whether a walk of it lists a drive's root (also for "X:", whose
 // pattern "X:\*.*" names the root) or a share's root ("\\server\share").
 // A text starting with '/' names the current drive's root on Windows and the host's
@@ -82,7 +89,7 @@ bool DeviceNamesARoot(const std::vector<std::wstring>& names) {
 bool TextNamesARoot(const std::wstring& folder) {
   if (HasDevicePrefix(folder)) return DeviceNamesARoot(Names(folder, 4));
   // What the walk lists, made absolute: "X:\...", or "\\server\share\...".
-  const std::wstring full = CFolderWalker::FullPath(CFolderWalker::Join(CFolderWalker::TrimSeparators(folder), L"."));
+  const std::wstring full = PatternFolder(folder);
   if (HasDevicePrefix(full)) return DeviceNamesARoot(Names(full, 4));
   if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) return Names(full, 2).size() <= 2;
   if (full.size() >= 2 && full[1] == L':') return Names(full, 2).empty();
@@ -260,7 +267,11 @@ std::wstring CFolderWalker::ToLongPath(const std::wstring& path) {
   // The long-path form takes no relative parts, no '/' and no "." or "..": let the
   // system make the path absolute and canonical first (a pure text operation), as a
   // plain call would read it.
-  const std::wstring full = FullPath(path);
+  std::wstring full = FullPath(path);
+  // A last name that the system takes for a device ("con", "aux", "nul.txt", "com1")
+  // makes the whole text that device ("\\.\con"): such a name is read as a folder's, as
+  // its pattern reads it.
+  if (StartsWith(full, L"\\\\.\\") && !HasDevicePrefix(path)) full = PatternFolder(path);
   if (full.empty()) return path;
   if (StartsWith(full, L"\\\\?\\")) return full;
   if (StartsWith(full, L"\\\\.\\")) return L"\\\\?\\" + full.substr(4);

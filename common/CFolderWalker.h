@@ -122,7 +122,8 @@ class CFolderWalker {
   static std::wstring ToApiPath(const std::wstring& path);
   // Always the long-path form (an absolute "\\?\" or "\\?\UNC\" path) of the place the
   // system reads the text as: "." and "..", '/' and the dots and blanks that end a name
-  // are read as plain Win32 calls read them.
+  // are read as plain Win32 calls read them. A last name that those calls would take for
+  // a device ("con", "nul.txt", "com1") names a folder, as the pattern "<path>\*.*" reads it.
   static std::wstring ToLongPath(const std::wstring& path);
   // The absolute, canonical form of a path (GetFullPathNameW, never cut); empty when
   // the system cannot make one.

@@ -261,11 +261,9 @@ bool IsProtectedFolder(const wchar_t* folder) {
 }
 
 // A folder given as a link to a deleting or moving walk: the link is what the caller
-// named, so what it leads to is never walked. Judged without trailing separators, which
-// would make the system look through the link.
-bool IsTopFolderLink(const wchar_t* folder) {
-  return IsFolderLink(CFolderWalker::ToApiPath(CFolderWalker::TrimSeparators(folder)));
-}
+// named, so what it leads to is never walked. Judged where the walk lists, without the
+// trailing separators that would make the system look through the link.
+bool IsTopFolderLink(const wchar_t* folder) { return IsFolderLink(CFolderWalker::ListedFolder(folder)); }
 
 // What DeleteFiles, DeleteDirectoryIfEmpty and a move's source never walk.
 bool IsLeftAlone(const wchar_t* folder) { return IsProtectedFolder(folder) || IsTopFolderLink(folder); }
@@ -361,11 +359,10 @@ int DeleteDirectory(const wchar_t* folder, bool recursive) {
   if (!recursive) return ::RemoveDirectoryW(folder);
   if (IsProtectedFolder(folder)) return 1;
   // A link given as the tree itself goes as a link; its target is not emptied.
-  const std::wstring tree = CFolderWalker::TrimSeparators(folder);
   if (IsTopFolderLink(folder))
-    RemoveLink(CFolderWalker::ToApiPath(tree));
+    RemoveLink(CFolderWalker::ListedFolder(folder));
   else
-    DeleteDirectoryTree(tree);
+    DeleteDirectoryTree(CFolderWalker::TrimSeparators(folder));
   return 1;
 }
 

@@ -20,9 +20,11 @@ void GetCurrentDir(wchar_t* dir);
 // ---- Files and folders --------------------------------------------------------------
 // A folder argument carries no trailing backslash. The folder walks never descend into,
 // follow or empty a reparse point (junction or symbolic link) and reach every entry in
-// the long-path form, by the name it was listed with and without a length limit. The
-// deleting walks and a move's source leave alone an empty text, every spelling of a drive's or
-// a share's root, and a folder that is itself a link (DeleteDirectory removes the link).
+// the long-path form, by the name it was listed with and without a length limit. A
+// folder named like a device ("con", "nul.txt", "COM1") is the folder of that name, as
+// "<folder>\*.*" lists it. The deleting walks and a move's source leave alone an empty
+// text, every spelling of a drive's or a share's root, and a folder that is itself a link
+// (DeleteDirectory removes the link).
 // Sizes and times come from the file's status, which counts as unreadable for a path
 // that does not exist and for a file of 2 GiB or more.
 

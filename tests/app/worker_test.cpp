@@ -493,6 +493,32 @@ TEST(WorkerGuardTest, NoTextAndRootsCountNothingAndDeleteNothing) {
   if (linked) testsupport::RemoveHostLink(rootLink);
 }
 
+// A cache folder whose name plain paths take for a device ("con", "nul.txt", "COM1": alone,
+// "K:\x\con" is made "\\.\con") is the folder of that name: its files are counted, deleted
+// and stepped, its folders stay. A plain name beside them is the control.
+TEST(WorkerFolderTest, FoldersNamedLikeDevicesAreCountedAndCleared) {
+  const TempDir dir(L"h1dev");
+  HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, window);
+  {
+    CClearCacheThread worker(window);
+    for (const std::wstring& name : testsupport::DeviceLikeNames()) {
+      SCOPED_TRACE(std::string(name.begin(), name.end()));
+      const std::wstring cache = dir / name;
+      const std::wstring longForm = L"\\\\?\\" + cache;
+      MakeDir(longForm);
+      MakeDir(longForm + L"\\sub");
+      for (const wchar_t* file : {L"\\a.bin", L"\\b.bin", L"\\sub\\c.bin"}) MakeFile(longForm + file);
+      EXPECT_EQ(3, worker.CountCacheFiles(cache));
+      worker.DeleteCacheFiles(cache);
+      EXPECT_EQ(3, TakeMessages(WM_CLEAN_CACHE_STEP));
+      for (const wchar_t* file : {L"\\a.bin", L"\\b.bin", L"\\sub\\c.bin"}) EXPECT_FALSE(Exists(longForm + file)) << file;
+      EXPECT_TRUE(testsupport::IsFolder(longForm + L"\\sub"));
+    }
+  }
+  DestroyWindow(window);
+}
+
 // The whole run, when "Cache" is a link that leads to a drive's root: nothing is counted
 // or deleted, and the window still gets its finish.
 TEST_F(WorkerTest, CacheLeadingToADriveRootGivesTheFinishOnly) {

@@ -26,6 +26,26 @@ inline std::wstring LongForm(const std::wstring& path) {
   return path.size() >= MAX_PATH - 12 && path.compare(0, 4, L"\\\\?\\") != 0 ? L"\\\\?\\" + path : path;
 }
 
+// The "\\?\" form of a path made absolute (its last name must be no device's): it
+// reaches every name below it as spelled, also those that plain paths read otherwise ("x."
+// as "x", "con" as the console device).
+inline std::wstring VerbatimForm(const std::wstring& path) {
+  if (path.compare(0, 4, L"\\\\?\\") == 0) return path;
+  std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+  if (full.empty()) return path;
+  full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr));
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// Folder names that plain Win32 calls take for a device on some system ("K:\x\con" is
+// made "\\.\con"), each a legal folder name, made through the long-path form. The first
+// is a plain name.
+inline std::vector<std::wstring> DeviceLikeNames() {
+  return {L"plain",    L"con",      L"aux",      L"prn",     L"nul",          L"nul.txt", L"COM1",
+          L"lpt1.log", L"con .txt", L"Lpt9",     L"CONIN$",  L"CONOUT$",      L"COM\u00B9"};
+}
+
 inline bool Exists(const std::wstring& path) {
   return GetFileAttributesW(LongForm(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -249,8 +269,9 @@ class TempDir {
     RemoveTree(m_path);
     CreateDirectoryW(m_path.c_str(), nullptr);
   }
+  // Through the long-path form, so that names plain paths do not reach go too.
   ~TempDir() {
-    if (!m_path.empty()) RemoveTree(m_path);
+    if (!m_path.empty()) RemoveTree(VerbatimForm(m_path));
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -477,6 +477,114 @@ TEST_F(FolderWalkTest, NamesEndingInADotOrABlankAreReachedAsListed) {
   }
 }
 
+// ---- Folders named like devices ------------------------------------------------------
+
+// A top folder whose name plain paths take for a device ("con", "aux", "nul.txt", "COM1",
+// "lpt1.log": "K:\x\con" alone is made "\\.\con") is the folder of that name, as its
+// pattern "K:\x\con\*.*" lists it: sized, copied and moved from and into, emptied and
+// deleted. A plain name beside them is the control.
+TEST_F(FolderWalkTest, TopFoldersNamedLikeDevicesAreReached) {
+  auto holds = [](const std::wstring& folder) {
+    return ReadBytes(L"\\\\?\\" + folder + L"\\a") == std::string(10, 'a') &&
+           ReadBytes(L"\\\\?\\" + folder + L"\\sub\\b") == std::string(20, 'b');
+  };
+  auto there = [](const std::wstring& path) { return Exists(L"\\\\?\\" + path); };
+  auto folder = [](const std::wstring& path) { return IsFolder(L"\\\\?\\" + path); };
+  int n = 0;
+  for (const std::wstring& name : testsupport::DeviceLikeNames()) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    // Every name in a case folder of its own, plainly named: from\<name>, to\<name>, and
+    // plain folders for the other end of each copy and move.
+    const std::wstring place = m_dir.Path() + L"\\case" + std::to_wstring(n++);
+    const std::wstring source = place + L"\\from\\" + name, target = place + L"\\to\\" + name;
+    const std::wstring copy = place + L"\\copy", moved = place + L"\\moved";
+    for (const std::wstring& made : {place, place + L"\\from", place + L"\\to", copy, moved}) MakeDir(made);
+    MakeSmallTree(L"\\\\?\\" + source);
+    ASSERT_TRUE(folder(source + L"\\sub\\deeper"));
+
+    // The walk's own texts.
+    EXPECT_EQ(L"\\\\?\\" + source, CFolderWalker::ListedFolder(source));
+    EXPECT_EQ(L"\\\\?\\" + source, CFolderWalker::ListedFolder(WithSlashes(source) + L"/"));
+    {
+      const WorkingFolder working(place + L"\\from");
+      ASSERT_TRUE(working.Set());
+      EXPECT_EQ(L"\\\\?\\" + source, CFolderWalker::ListedFolder(name));
+      EXPECT_EQ(L"\\\\?\\" + source, CFolderWalker::ToLongPath(L".\\" + name));
+    }
+
+    EXPECT_EQ(60u, FileOps::GetDirectorySize(source.c_str()));
+
+    // As a copy's source, then as its destination.
+    EXPECT_EQ(1, FileOps::CopyDirectory(source.c_str(), copy.c_str(), 0));
+    EXPECT_TRUE(holds(copy));
+    MakeDir(L"\\\\?\\" + target);
+    EXPECT_EQ(1, FileOps::CopyDirectory(copy.c_str(), target.c_str(), 0));
+    EXPECT_TRUE(holds(target));
+
+    // As a move's source, then as its destination.
+    FileOps::MoveDirectory(target.c_str(), moved.c_str());
+    EXPECT_TRUE(holds(moved));
+    EXPECT_FALSE(there(target + L"\\a"));
+    EXPECT_FALSE(there(target + L"\\sub\\b"));
+    EXPECT_TRUE(FileOps::DeleteDirectoryIfEmpty(target.c_str()));  // only empty folders left
+    EXPECT_FALSE(there(target));
+    MakeDir(L"\\\\?\\" + target);
+    FileOps::MoveDirectory(moved.c_str(), target.c_str());
+    EXPECT_TRUE(holds(target));
+    EXPECT_FALSE(there(moved + L"\\a"));
+
+    FileOps::DeleteFiles(target.c_str());
+    EXPECT_FALSE(there(target + L"\\a"));
+    EXPECT_TRUE(there(target + L"\\sub\\b"));
+    EXPECT_EQ(1, FileOps::DeleteDirectory(target.c_str(), true));
+    EXPECT_FALSE(there(target));
+    EXPECT_EQ(1, FileOps::DeleteDirectory(source.c_str(), true));
+    EXPECT_FALSE(there(source));
+    // What is left after a failure goes with the temporary folder, through the long form.
+  }
+}
+
+// A folder link named like a device and given as the folder is still the link: what it
+// leads to is never emptied, moved out or removed through it. A plain name is the control.
+TEST_F(FolderWalkTest, LinkNamedLikeADeviceIsNotWalkedThrough) {
+  const std::wstring outside = At(L"outside");
+  const std::wstring moved = At(L"moved");
+  auto intact = [&] {
+    return ReadBytes(outside + L"\\keep.txt") == "keep" && ReadBytes(outside + L"\\inner\\keep.txt") == "keep";
+  };
+  struct Function {
+    const char* name;
+    std::function<void(const wchar_t*)> call;
+  } functions[] = {
+      {"DeleteFiles", [](const wchar_t* folder) { FileOps::DeleteFiles(folder); }},
+      {"DeleteDirectoryIfEmpty", [](const wchar_t* folder) { EXPECT_TRUE(FileOps::DeleteDirectoryIfEmpty(folder)); }},
+      {"MoveDirectory", [&](const wchar_t* folder) { FileOps::MoveDirectory(folder, moved.c_str()); }},
+      {"DeleteDirectory", [](const wchar_t* folder) { EXPECT_EQ(1, FileOps::DeleteDirectory(folder, true)); }},
+  };
+  for (const std::wstring& name : testsupport::DeviceLikeNames()) {
+    // The host's link helper takes ASCII names only.
+    if (std::any_of(name.begin(), name.end(), [](wchar_t c) { return c > 0x7F; })) continue;
+    const std::wstring link = At(name);
+    for (const Function& f : functions) {
+      SCOPED_TRACE(std::string(f.name) + " on a link named " + std::string(name.begin(), name.end()));
+      RemoveTree(moved);
+      MakeDir(moved);
+      MakeDir(outside);
+      MakeDir(outside + L"\\inner");
+      WriteBytes(outside + L"\\keep.txt", "keep");
+      WriteBytes(outside + L"\\inner\\keep.txt", "keep");
+      if (!Exists(L"\\\\?\\" + link)) {
+        ASSERT_TRUE(MakeFolderLink(L"\\\\?\\" + link, outside)) << "no host symbolic links";
+      }
+      f.call(link.c_str());
+      EXPECT_TRUE(intact());
+      EXPECT_TRUE(Listing(moved).empty());
+    }
+    MakeDir(outside);  // a link whose target is gone may not be found to be removed
+    RemoveHostLink(L"\\\\?\\" + link);
+  }
+}
+
 // ---- Roots --------------------------------------------------------------------------
 
 // A drive's root, a drive without a folder and a share's root, by any name, are left
