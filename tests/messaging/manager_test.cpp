@@ -20,6 +20,7 @@
 #include "messaging/CTcpConnection.h"
 #include "messaging/JsonDocuments.h"
 #include "tests/messaging/Bounded.h"
+#include "tests/messaging/ProcessHandles.h"
 #include "tests/messaging/ProcessThreads.h"
 #include "tests/messaging/RecordingObserver.h"
 #include "tests/messaging/RecordingSink.h"
@@ -452,6 +453,43 @@ TEST_F(NetWorkManagerTest, ObserverClosingTheLibraryFromItsCallback) {
   EXPECT_EQ(0u, after.Count());
   // That Close ended the session that Initialize began; begin one for TearDown's sake.
   ASSERT_EQ(1, m_manager.Initialize());
+  m_closed = false;
+}
+
+TEST_F(NetWorkManagerTest, ClosingFromObserversLeavesNoHandleBehind) {
+  LoopbackPeer peer;
+  RecordingObserver closer;
+  closer.action = [this](CPacket*) { m_manager.Close(); };
+  // Start, and Close from the client's observer, `cycles` times; the receive threads
+  // end on their own.
+  auto cycle = [&](int cycles) {
+    for (int i = 0; i < cycles; ++i) {
+      if (m_closed) {
+        ASSERT_EQ(1, m_manager.Initialize());
+        m_closed = false;
+      }
+      ASSERT_TRUE(StartAndAccept(peer, 1));
+      m_manager.AttachModule(&closer, 1);
+      const size_t calls = closer.Count();
+      ASSERT_TRUE(peer.Send(Doc("bye")));
+      ASSERT_TRUE(closer.WaitForCount(calls + 1));
+      m_closed = true;
+      ASSERT_TRUE(peer.WaitClosedByOther());
+    }
+    ProcessThreads::WaitAtMost(m_baseThreads);
+  };
+  int before = 0;
+  int after = 0;
+  Bounded::Run("starting and closing from an observer 105 times", [&] {
+    cycle(5);
+    before = ProcessHandles::Count();
+    cycle(100);
+    after = ProcessHandles::Count();
+  }, 150000);
+  std::printf("%d handles before 100 cycles, %d after\n", before, after);
+  ASSERT_GT(before, 0);
+  EXPECT_LE(after, before + 5);
+  ASSERT_EQ(1, m_manager.Initialize());  // for TearDown's Close
   m_closed = false;
 }
 
