@@ -53,6 +53,16 @@ class ClientUse {
   int* m_users;
 };
 
+// Drops the handles of receive threads that have ended, so that Closes from observers
+// leave none behind; under the map lock.
+void DropEnded(std::vector<std::shared_ptr<UniqueHandle>>& threads) {
+  threads.erase(std::remove_if(threads.begin(), threads.end(),
+                               [](const std::shared_ptr<UniqueHandle>& thread) {
+                                 return ::WaitForSingleObject(thread->get(), 0) == WAIT_OBJECT_0;
+                               }),
+                threads.end());
+}
+
 }  // namespace
 
 CNetWorkManager::CNetWorkManager() : m_pSendWorkClient(NULL), m_nSessions(0), m_nCloses(0) {
@@ -277,6 +287,7 @@ void CNetWorkManager::StopServers() {
                             SYNCHRONIZE, FALSE, 0)) {
         std::shared_ptr<UniqueHandle> ending = std::make_shared<UniqueHandle>(thread);
         ScopedLock lock(m_csClients.GetSection());
+        DropEnded(m_endingThreads);
         m_endingThreads.push_back(ending);
       }
       deleteLater = connection->DeleteWhenReceiveEnds(client);

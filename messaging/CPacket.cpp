@@ -3,6 +3,7 @@
 #include "messaging/PacketJson.h"
 
 #include <exception>
+#include <utility>
 
 CPacket::CPacket() = default;
 CPacket::CPacket(const CPacket& other) = default;
@@ -80,7 +81,9 @@ int CPacket::WriteToJson(std::string text) {
   Json::Reader reader;
   bool parsed = false;
   try {
-    parsed = reader.parse(text, m_root);
+    // Comments are read past, not kept: the packet's text has none, and each kept one
+    // would cost memory beside its value.
+    parsed = reader.parse(text.data(), text.data() + text.size(), m_root, false);
   } catch (...) {
     // The reader's limits throw; what it built so far is of no use.
     m_root = Json::Value();
@@ -92,8 +95,16 @@ int CPacket::WriteToJson(std::string text) {
     m_root = Json::Value();
     return 0;
   }
-  const Json::Value& root = m_root;
-  m_header.SetJson(root["head"]);
-  m_body.SetJson(root["body"]);
+  // The parsed values move into the header and the body: a document's tree exists
+  // once, however large it is. Other members are of no use and go now.
+  Json::Value head;
+  Json::Value body;
+  if (m_root.isObject()) {
+    head.swap(m_root["head"]);
+    body.swap(m_root["body"]);
+  }
+  m_root = Json::Value();
+  m_header.SetJson(std::move(head));
+  m_body.SetJson(std::move(body));
   return 1;
 }

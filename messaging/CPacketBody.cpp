@@ -25,4 +25,4 @@ int CPacketBody::GetBodyKey(std::string key, std::string& value) {
 
 Json::Value CPacketBody::GetJson() { return m_json; }
 
-void CPacketBody::SetJson(Json::Value value) { m_json = value; }
+void CPacketBody::SetJson(Json::Value value) { m_json.swap(value); }

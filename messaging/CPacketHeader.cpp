@@ -17,4 +17,4 @@ int CPacketHeader::GetHeaderKey(std::string key, std::string& value) {
 
 Json::Value CPacketHeader::GetJson() { return m_json; }
 
-void CPacketHeader::SetJson(Json::Value value) { m_json = value; }
+void CPacketHeader::SetJson(Json::Value value) { m_json.swap(value); }

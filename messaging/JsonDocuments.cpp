@@ -44,6 +44,7 @@ void Stream::Reset() {
   m_broken = false;
   m_start = 0;
   m_levels.clear();
+  m_values = 0;
   m_expect = kValue;
   m_lineBlank = false;
   m_lineStart = 0;
@@ -55,6 +56,7 @@ void Stream::OpenDocument(size_t at, char bracket) {
   m_broken = false;
   m_levels.clear();
   m_levels.push_back(bracket);
+  m_values = 1;
   m_expect = bracket == '{' ? kKey : kValue;
   m_lineBlank = false;
   m_state = kDocument;
@@ -69,6 +71,12 @@ void Stream::Emit(size_t end, bool whole, std::vector<Piece>& pieces) {
   m_broken = false;
   m_levels.clear();
   m_state = kBetween;
+}
+
+void Stream::Cut(size_t at, std::vector<Piece>& pieces) {
+  const bool atLineEnd = m_buffer[at - 1] == '\n';
+  Emit(at, false, pieces);
+  m_state = atLineEnd ? kDiscardLineStart : kDiscard;
 }
 
 size_t Stream::Broken(size_t at, char c, std::vector<Piece>& pieces) {
@@ -96,9 +104,7 @@ void Stream::Feed(const char* data, size_t length, std::vector<Piece>& pieces) {
     // Where the open piece reaches the limit; scanning stops there to cut it.
     const size_t stop = m_kind == kNone ? end : std::min(end, m_start + kMaxPending);
     if (m_kind != kNone && p >= stop) {
-      const bool atLineEnd = b[p - 1] == '\n';
-      Emit(p, false, pieces);
-      m_state = atLineEnd ? kDiscardLineStart : kDiscard;
+      Cut(p, pieces);
       continue;
     }
     const char c = b[p];
@@ -138,6 +144,11 @@ void Stream::Feed(const char* data, size_t length, std::vector<Piece>& pieces) {
           m_afterComment = kDocument;
           m_state = kSlash;
           ++p;
+          break;
+        }
+        // A value begins here: one too many, and the document is cut in front of it.
+        if (m_expect == kValue && c != '}' && c != ']' && c != ',' && c != ':' && ++m_values > kMaxValues) {
+          Cut(p, pieces);
           break;
         }
         const char top = m_levels.back();

@@ -14,6 +14,12 @@ namespace JsonDocuments {
 
 // The longest piece that is kept while its end has not come; a longer one is given up.
 const size_t kMaxPending = 16u * 1024u * 1024u;
+// The most values (numbers, strings, true, false, null, arrays and objects, the document
+// itself among them) that one document may hold. Parsed, each value is a node of the
+// packet's tree, which costs far more than its text: up to about 110 bytes in the 32-bit
+// product, so that a dense document within kMaxPending alone could take a third of the
+// address space. A document with more is given up like a long one.
+const size_t kMaxValues = 4u * 1024u * 1024u;
 
 struct Piece {
   // True for a closed document and for a line of text that forms none: its text is to be
@@ -32,8 +38,9 @@ struct Piece {
 //   bracket that closes nothing): it is one piece to the end of that line, or to the end
 //   of the line before when this line begins with a bracket that opens a document, which
 //   then begins there.
-// - A piece that reaches kMaxPending bytes unfinished is cut there, and what follows is
-//   skipped up to the next line that begins a document.
+// - A piece that reaches kMaxPending bytes unfinished, or a document at its value after
+//   kMaxValues, is cut there, and what follows is skipped up to the next line that
+//   begins a document.
 class Stream {
  public:
   Stream();
@@ -65,6 +72,9 @@ class Stream {
   // A token that the document cannot hold at `at`; gives the position to go on from.
   size_t Broken(size_t at, char c, std::vector<Piece>& pieces);
   void Emit(size_t end, bool whole, std::vector<Piece>& pieces);
+  // Gives up the open piece at `at` (past its start) and skips to a line that begins a
+  // document.
+  void Cut(size_t at, std::vector<Piece>& pieces);
   void Reset();
 
   std::string m_buffer;  // from the start of the open piece (or empty) to the scan point
@@ -74,6 +84,7 @@ class Stream {
   bool m_broken;         // the open text piece is what is left of a broken document
   size_t m_start;        // offset of the open piece in m_buffer
   std::vector<char> m_levels;  // the open brackets of the document
+  size_t m_values;       // the values of the document begun so far
   Expect m_expect;
   bool m_lineBlank;      // only blanks and comments since the last line feed in the document
   size_t m_lineStart;    // offset after that line feed

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include "messaging/CTcpConnection.h"
 #include "messaging/JsonDocuments.h"
 #include "tests/messaging/Bounded.h"
+#include "tests/messaging/ProcessHandles.h"
+#include "tests/messaging/ProcessMemory.h"
 #include "tests/messaging/ProcessThreads.h"
 #include "tests/messaging/RecordingObserver.h"
 #include "tests/messaging/RecordingSink.h"
@@ -322,6 +325,71 @@ TEST_F(NetWorkManagerTest, ADocumentOverTheLimitIsOnePacketThatDidNotParse) {
   EXPECT_EQ(Doc("after"), texts[2]);
 }
 
+// `{"head":{"k":"v"},"body":{"a":[0,0,...]}}` of `values` values in all.
+std::string DenseDocument(size_t values) {
+  std::string document = "{\"head\":{\"k\":\"v\"},\"body\":{\"a\":[0";
+  for (size_t n = 6; n < values; ++n) document += ",0";
+  return document + "]}}";
+}
+
+TEST_F(NetWorkManagerTest, ADocumentOfTooManyValuesIsOnePacketThatDidNotParse) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  RecordingObserver observer;
+  m_manager.AttachModule(&observer, 1);
+
+  const std::string over = DenseDocument(JsonDocuments::kMaxValues + 1);
+  ASSERT_TRUE(peer.Send(over + " " + Doc("skipped: on the same line") + Doc("after")));
+  ASSERT_TRUE(observer.WaitForCount(2, 120000));
+  ::Sleep(100);
+  const std::vector<std::string> texts = observer.Texts();
+  ASSERT_EQ(2u, texts.size());
+  EXPECT_TRUE(texts[0] == kNoDocument) << texts[0].size();
+  EXPECT_EQ(Doc("after"), texts[1]);
+}
+
+TEST_F(NetWorkManagerTest, ADocumentAtTheValueLimitIsDeliveredWithOneTree) {
+  const std::string document = DenseDocument(JsonDocuments::kMaxValues) + "\n";
+  const SIZE_T start = ProcessMemory::Private();
+  // What one tree of it takes, from an eighth of it.
+  SIZE_T tree = 0;
+  {
+    const std::string eighth = DenseDocument(JsonDocuments::kMaxValues / 8);
+    Json::Value root;
+    ASSERT_TRUE(Json::Reader().parse(eighth.data(), eighth.data() + eighth.size(), root, false));
+    tree = (ProcessMemory::Private() - start) * 8;
+  }
+  ASSERT_GT(tree, JsonDocuments::kMaxValues * sizeof(Json::Value));
+
+  // Looks at the packet without writing its text, which would copy the tree.
+  struct Observer : CObserverBase {
+    ProcessMemory::PeakSampler sampler;
+    std::atomic<SIZE_T> inCall{0};
+    std::string head;
+    std::atomic<bool> called{false};
+    int OnPacket(CPacket* packet) override {
+      inCall = ProcessMemory::Private();
+      sampler.Stop();
+      packet->GetHeaderKey("k", head);
+      called = true;
+      return 1;
+    }
+  } observer;
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  m_manager.AttachModule(&observer, 1);
+  ASSERT_TRUE(peer.Send(document));
+  Bounded::Run("delivering a document of many values", [&] { Await(observer.called); }, 150000);
+  observer.sampler.Stop();
+  EXPECT_EQ("v", observer.head) << "the document did not parse";
+  const double mb = 1024.0 * 1024.0;
+  const SIZE_T inCall = observer.inCall;
+  const double peak = (std::max(observer.sampler.Peak(), inCall) - start) / mb;
+  std::printf("%zu values: one tree %.0f MB; above the start while delivered: %.0f MB at the peak, %.0f MB in the call\n",
+              JsonDocuments::kMaxValues, tree / mb, peak, (inCall - start) / mb);
+  EXPECT_LT(peak, 1.5 * tree / mb) << "more than one tree at a time";
+}
+
 TEST_F(NetWorkManagerTest, WhatAStreamLeavesUnfinishedIsDroppedWhenItEnds) {
   LoopbackPeer first;
   LoopbackPeer second;
@@ -452,6 +520,43 @@ TEST_F(NetWorkManagerTest, ObserverClosingTheLibraryFromItsCallback) {
   EXPECT_EQ(0u, after.Count());
   // That Close ended the session that Initialize began; begin one for TearDown's sake.
   ASSERT_EQ(1, m_manager.Initialize());
+  m_closed = false;
+}
+
+TEST_F(NetWorkManagerTest, ClosingFromObserversLeavesNoHandleBehind) {
+  LoopbackPeer peer;
+  RecordingObserver closer;
+  closer.action = [this](CPacket*) { m_manager.Close(); };
+  // Start, and Close from the client's observer, `cycles` times; the receive threads
+  // end on their own.
+  auto cycle = [&](int cycles) {
+    for (int i = 0; i < cycles; ++i) {
+      if (m_closed) {
+        ASSERT_EQ(1, m_manager.Initialize());
+        m_closed = false;
+      }
+      ASSERT_TRUE(StartAndAccept(peer, 1));
+      m_manager.AttachModule(&closer, 1);
+      const size_t calls = closer.Count();
+      ASSERT_TRUE(peer.Send(Doc("bye")));
+      ASSERT_TRUE(closer.WaitForCount(calls + 1));
+      m_closed = true;
+      ASSERT_TRUE(peer.WaitClosedByOther());
+    }
+    ProcessThreads::WaitAtMost(m_baseThreads);
+  };
+  int before = 0;
+  int after = 0;
+  Bounded::Run("starting and closing from an observer 105 times", [&] {
+    cycle(5);
+    before = ProcessHandles::Count();
+    cycle(100);
+    after = ProcessHandles::Count();
+  }, 150000);
+  std::printf("%d handles before 100 cycles, %d after\n", before, after);
+  ASSERT_GT(before, 0);
+  EXPECT_LE(after, before + 5);
+  ASSERT_EQ(1, m_manager.Initialize());  // for TearDown's Close
   m_closed = false;
 }
 

@@ -44,3 +44,41 @@ TEST(JsonStream, PiecesDoNotDependOnTheReads) {
     }
   }
 }
+
+TEST(JsonStream, ADocumentOfTooManyValuesIsGivenUp) {
+  // Every kind of value counts, the document itself too; the document is cut in front
+  // of its value after the limit, and the rest of that line is skipped. (Values are
+  // short here, so that the limit comes before the byte limit.)
+  struct Case {
+    const char* open;
+    size_t own;           // values that the opening holds
+    const char* element;  // repeated
+    size_t values;        // that one element holds
+    const char* close;
+  };
+  const Case cases[] = {{"[", 1, "0", 1, "]"},     {"[", 1, "-1", 1, "]"},        {"[", 1, "\"\"", 1, "]"},
+                        {"[", 1, "[]", 1, "]"},    {"[", 1, "{}", 1, "]"},        {"[", 1, "{\"\":0}", 2, "]"},
+                        {"[", 1, "[0,\"\"]", 3, "]"}, {"{\"a\":[", 2, "0", 1, "]}"}};
+  const std::string next = "{\"n\":1}";
+  for (const Case& c : cases) {
+    for (size_t values : {JsonDocuments::kMaxValues, JsonDocuments::kMaxValues + 1}) {
+      std::string document = c.open;
+      size_t n = c.own;
+      for (; n + c.values <= values; n += c.values) document += std::string(n != c.own ? "," : "") + c.element;
+      for (; n < values; ++n) document += ",0";
+      document += c.close;
+      ASSERT_LT(document.size(), JsonDocuments::kMaxPending);
+      const std::vector<JsonDocuments::Piece> pieces = Scan(document + " " + next + "\n" + next + "\n", nullptr);
+      if (values <= JsonDocuments::kMaxValues) {
+        ASSERT_EQ(3u, pieces.size()) << c.element;
+        EXPECT_TRUE(pieces[0].whole && pieces[0].text == document) << c.element;
+        EXPECT_EQ(next, pieces[1].text);
+      } else {
+        ASSERT_EQ(2u, pieces.size()) << c.element;
+        EXPECT_FALSE(pieces[0].whole) << c.element;
+        EXPECT_TRUE(pieces[0].text.empty());
+      }
+      EXPECT_TRUE(pieces.back().whole && pieces.back().text == next) << c.element;
+    }
+  }
+}
