@@ -241,7 +241,7 @@ TEST_F(TcpConnectionTest, WhatThePeerSentBeforeClosingArrivesBeforeCode5) {
   EXPECT_TRUE(events.DataBytes() == "x" + message) << events.DataBytes().size();
 }
 
-TEST_F(TcpConnectionTest, AConnectionMadeOnTheReceiveThreadOutlivesTheCloseOfTheSocketItReplaced) {
+TEST_F(TcpConnectionTest, AConnectionMadeOnTheReceiveThreadOutlivesTheResetOfTheSocketItReplaced) {
   LoopbackPeer second;
   RecordingSink events;
   std::atomic<int> moved{-99};
@@ -251,13 +251,14 @@ TEST_F(TcpConnectionTest, AConnectionMadeOnTheReceiveThreadOutlivesTheCloseOfThe
   Connection connection = Open(sink, m_peer.Port());
   ASSERT_TRUE(connection);
   ASSERT_TRUE(m_peer.Accept());
-  // Held in the call for "x", the receive thread takes in "move" and the close of its
-  // socket together: the sink moves to another peer before the close is handled.
+  // Held in the call for "x", the receive thread takes in "move" and the end of its
+  // socket together (a reset is reported at once, an orderly close only once everything
+  // has been read): the sink moves to another peer before the end is handled.
   events.HoldNextData();
   ASSERT_TRUE(m_peer.Send("x"));
   ASSERT_TRUE(events.WaitHeld());
   ASSERT_TRUE(m_peer.Send("move"));
-  m_peer.CloseConnection();
+  m_peer.ResetConnection();
   ::Sleep(300);
   events.Release();
   Bounded::Run("a connect from the sink on its receive thread", [&] {
@@ -266,7 +267,7 @@ TEST_F(TcpConnectionTest, AConnectionMadeOnTheReceiveThreadOutlivesTheCloseOfThe
   EXPECT_EQ(1, moved);
   ASSERT_TRUE(second.Accept());
   ::Sleep(300);
-  // The close belonged to the socket that is gone: the new connection stays up.
+  // The reset belonged to the socket that is gone: the new connection stays up.
   EXPECT_EQ(1, connection->Send("on", 2));
   EXPECT_TRUE(second.WaitReceived(2));
   EXPECT_EQ("on", second.Received());
