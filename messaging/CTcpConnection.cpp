@@ -92,7 +92,7 @@ int CTcpConnection::Connect() {
     // The socket itself tells when the attempt has ended, not the receive thread: that
     // may be the caller (a sink or observer replying) and cannot see FD_CONNECT meanwhile.
     // Its FD_CONNECT waits for this lock, so this attempt decides its own outcome.
-    if (WaitOnSocket(m_socket, ::GetTickCount(), false)) {
+    if (WaitOnSocket(m_socket, ::GetTickCount(), false) == 1) {
       int error = 0;
       int size = sizeof(error);
       if (::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0 &&
@@ -109,11 +109,11 @@ int CTcpConnection::Connect() {
   }
 }
 
-bool CTcpConnection::WaitOnSocket(SOCKET socket, DWORD since, bool whileConnected) {
+int CTcpConnection::WaitOnSocket(SOCKET socket, DWORD since, bool whileConnected) {
   for (;;) {
-    if (m_bSendsEnded || (whileConnected && m_bDisconnected)) return false;
+    if (m_bSendsEnded || (whileConnected && m_bDisconnected)) return 0;
     const DWORD spent = ::GetTickCount() - since;
-    if (spent >= kWaitMs) return false;
+    if (spent >= kWaitMs) return 0;
     const DWORD slice = std::min<DWORD>(kWaitMs - spent, kWaitSliceMs);
     fd_set writable;
     FD_ZERO(&writable);
@@ -122,8 +122,9 @@ bool CTcpConnection::WaitOnSocket(SOCKET socket, DWORD since, bool whileConnecte
     FD_ZERO(&failed);
     FD_SET(socket, &failed);
     timeval wait = {0, static_cast<long>(slice * 1000)};
-    // Ready, failed, or no socket any more: the caller asks the socket which.
-    if (::select(0, NULL, &writable, &failed, &wait) != 0) return true;
+    const int ready = ::select(0, NULL, &writable, &failed, &wait);
+    if (ready == 0) continue;
+    return ready > 0 && FD_ISSET(socket, &writable) && !FD_ISSET(socket, &failed) ? 1 : -1;
   }
 }
 
@@ -177,7 +178,8 @@ int CTcpConnection::Send(const char* data, int length) {
           m_bDisconnected = 1;
           return 0;
       }
-      if (wait && !WaitOnSocket(socket, progress, true)) break;
+      // Failed or gone: the next send tells how.
+      if (wait && WaitOnSocket(socket, progress, true) == 0) break;
     }
     if (sent == length) return 1;
     // Part of the bytes went out and the rest will not: nothing may follow them on
