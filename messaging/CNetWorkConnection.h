@@ -79,6 +79,7 @@ class CNetWorkConnection {
   // Sockets opened so far; the number of the one being read.
   std::atomic<unsigned> m_nSockets;
   unsigned m_nReadSocket;
+  // Set once by EndSends, never cleared.
   std::atomic<int> m_bSendsEnded;
 
  private:
