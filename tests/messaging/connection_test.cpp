@@ -53,6 +53,17 @@ class TcpConnectionTest : public ::testing::Test {
     return connection;
   }
 
+  // Holds the receive thread in the call for "x" while m_peer sends `bytes` and then
+  // ends its connection with `end`, so that the thread finds both together.
+  bool SendAndEndWhileHeld(RecordingSink& events, const std::string& bytes, void (LoopbackPeer::*end)()) {
+    events.HoldNextData();
+    if (!m_peer.Send("x") || !events.WaitHeld() || !m_peer.Send(bytes)) return false;
+    (m_peer.*end)();
+    ::Sleep(300);
+    events.Release();
+    return true;
+  }
+
   WinsockSession m_winsock;
   LoopbackPeer m_peer;
   CNetWorkManager m_manager;  // only its CreateConnection is used here
@@ -76,6 +87,15 @@ class ActingSink : public CINetWorkClient {
   RecordingSink& m_record;
   Action m_action;
 };
+
+// What a sink's action sets once it has run.
+const int kNotYet = -99;
+
+void AwaitAction(const char* what, const std::atomic<int>& result) {
+  Bounded::Run(what, [&] {
+    while (result == kNotYet) ::Sleep(5);
+  });
+}
 
 std::vector<int> Codes(RecordingSink& sink) {
   std::vector<int> codes;
@@ -187,7 +207,7 @@ TEST_F(TcpConnectionTest, PeerCloseGivesCode5AndTheNextSendConnectsAgain) {
 
 TEST_F(TcpConnectionTest, ASinkThatSendsOnCode5ConnectsFromItsOwnReceiveThread) {
   RecordingSink events;
-  std::atomic<int> reply{-99};
+  std::atomic<int> reply{kNotYet};
   std::atomic<DWORD> took{0};
   ActingSink sink(events, [&](CTcpConnection* connection, int code, const std::string&) {
     if (code != NET_EVENT_CLOSED) return;
@@ -199,9 +219,7 @@ TEST_F(TcpConnectionTest, ASinkThatSendsOnCode5ConnectsFromItsOwnReceiveThread) 
   ASSERT_TRUE(connection);
   ASSERT_TRUE(m_peer.Accept());
   m_peer.CloseConnection();
-  Bounded::Run("a send from the sink on code 5", [&] {
-    while (reply == -99) ::Sleep(5);
-  });
+  AwaitAction("a send from the sink on code 5", reply);
   std::printf("send on code 5, connecting first: %lu ms\n", static_cast<unsigned long>(took));
   EXPECT_EQ(1, reply);
   EXPECT_LT(took, 1500u);
@@ -213,7 +231,7 @@ TEST_F(TcpConnectionTest, ASinkThatSendsOnCode5ConnectsFromItsOwnReceiveThread) 
 
 TEST_F(TcpConnectionTest, WhatThePeerSentBeforeClosingArrivesBeforeCode5) {
   RecordingSink events;
-  std::atomic<int> reply{-99};
+  std::atomic<int> reply{kNotYet};
   std::atomic<size_t> bytesBeforeClose{0};
   ActingSink sink(events, [&](CTcpConnection* connection, int code, const std::string&) {
     if (code != NET_EVENT_CLOSED) return;
@@ -225,17 +243,9 @@ TEST_F(TcpConnectionTest, WhatThePeerSentBeforeClosingArrivesBeforeCode5) {
   ASSERT_TRUE(m_peer.Accept());
   std::string message(200000, '\0');
   for (size_t i = 0; i < message.size(); ++i) message[i] = static_cast<char>('a' + i % 26);
-  // Held in the call for "x", the receive thread finds the message and the close together.
-  events.HoldNextData();
-  ASSERT_TRUE(m_peer.Send("x"));
-  ASSERT_TRUE(events.WaitHeld());
-  ASSERT_TRUE(m_peer.Send(message));
-  m_peer.CloseConnection();
-  ::Sleep(300);
-  events.Release();
-  Bounded::Run("a send from the sink on code 5", [&] {
-    while (reply == -99) ::Sleep(5);
-  });
+  // The message and the orderly close are there together; the close is reported last.
+  ASSERT_TRUE(SendAndEndWhileHeld(events, message, &LoopbackPeer::CloseConnection));
+  AwaitAction("a send from the sink on code 5", reply);
   EXPECT_EQ(1, reply);
   EXPECT_EQ(1 + message.size(), static_cast<size_t>(bytesBeforeClose));
   EXPECT_TRUE(events.DataBytes() == "x" + message) << events.DataBytes().size();
@@ -244,26 +254,18 @@ TEST_F(TcpConnectionTest, WhatThePeerSentBeforeClosingArrivesBeforeCode5) {
 TEST_F(TcpConnectionTest, AConnectionMadeOnTheReceiveThreadOutlivesTheResetOfTheSocketItReplaced) {
   LoopbackPeer second;
   RecordingSink events;
-  std::atomic<int> moved{-99};
+  std::atomic<int> moved{kNotYet};
   ActingSink sink(events, [&](CTcpConnection* connection, int code, const std::string& data) {
     if (code == NET_EVENT_DATA && data == "move") moved = connection->ConnectTo(nullptr, second.Port());
   });
   Connection connection = Open(sink, m_peer.Port());
   ASSERT_TRUE(connection);
   ASSERT_TRUE(m_peer.Accept());
-  // Held in the call for "x", the receive thread takes in "move" and the end of its
-  // socket together (a reset is reported at once, an orderly close only once everything
-  // has been read): the sink moves to another peer before the end is handled.
-  events.HoldNextData();
-  ASSERT_TRUE(m_peer.Send("x"));
-  ASSERT_TRUE(events.WaitHeld());
-  ASSERT_TRUE(m_peer.Send("move"));
-  m_peer.ResetConnection();
-  ::Sleep(300);
-  events.Release();
-  Bounded::Run("a connect from the sink on its receive thread", [&] {
-    while (moved == -99) ::Sleep(5);
-  });
+  // The receive thread takes in "move" and the end of its socket together (a reset is
+  // reported at once, an orderly close only once everything has been read): the sink
+  // moves to another peer before the end is handled.
+  ASSERT_TRUE(SendAndEndWhileHeld(events, "move", &LoopbackPeer::ResetConnection));
+  AwaitAction("a connect from the sink on its receive thread", moved);
   EXPECT_EQ(1, moved);
   ASSERT_TRUE(second.Accept());
   ::Sleep(300);
