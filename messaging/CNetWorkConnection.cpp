@@ -18,6 +18,7 @@ CNetWorkConnection::CNetWorkConnection(CINetWorkClient* sink)
       m_bDisconnected(1),
       m_nSockets(0),
       m_nReadSocket(0),
+      m_bSendsEnded(0),
       m_bDeleteWithThread(false),
       m_pSinkToDelete(NULL) {
   ::InitializeCriticalSection(&m_csConnect);

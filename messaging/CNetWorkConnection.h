@@ -29,6 +29,9 @@ class CNetWorkConnection {
 
   // Ends the receive thread's current wait at once.
   void WakeReceiveThread();
+  // For an owner about to disconnect: sends and connects under way give up within a
+  // few milliseconds (returning 0), and no new one begins.
+  void EndSends() { m_bSendsEnded = 1; }
 
   // True when called on this connection's receive thread.
   bool IsReceiveThread() const;
@@ -76,6 +79,8 @@ class CNetWorkConnection {
   // Sockets opened so far; the number of the one being read.
   std::atomic<unsigned> m_nSockets;
   unsigned m_nReadSocket;
+  // Set once by EndSends, never cleared.
+  std::atomic<int> m_bSendsEnded;
 
  private:
   bool m_bDeleteWithThread;

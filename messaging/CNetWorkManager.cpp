@@ -255,8 +255,11 @@ void CNetWorkManager::StopServers() {
       client->m_observers.clear();
       client->m_bStop = 1;
       if (CNetWorkClient::Calling(*client->m_gate)) m_stoppedGates.emplace(it->first, client->m_gate);
+      // A send that still makes progress would otherwise run to its end.
+      if (CNetWorkConnection* connection = client->m_pConnection) connection->EndSends();
     }
-    // Sends and connects under way on these clients end first; their waits are bounded.
+    // Sends and connects under way on these clients end first: at once, or for a client
+    // still making its first connection, within that connect's bounded wait.
     for (std::map<int, CNetWorkClient*>::iterator it = clients.begin(); it != clients.end(); ++it) {
       while (it->second != NULL && it->second->m_nUsers > 0) {
         ::SleepConditionVariableCS(&m_changed, m_csClients.GetSection(), INFINITE);

@@ -68,6 +68,7 @@ int CTcpConnection::Connect() {
   try {
     ScopedLock lock(&m_csConnect);
     if (!m_bDisconnected) return 1;
+    if (m_bSendsEnded) return 0;
     DropStoppedReceiveThread();
     if (!CreateSocket() || m_nPort == 0) return 0;
 
@@ -81,8 +82,6 @@ int CTcpConnection::Connect() {
       m_hRecvThread = reinterpret_cast<HANDLE>(::_beginthreadex(NULL, 0, &ReceiveThreadProc, this, 0, NULL));
     }
     ::WSAEventSelect(m_socket, m_hSocketEvent, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
-    // A late FD_CONNECT of an earlier attempt must not end this attempt's wait.
-    if (IsPresent(m_hConnectEvent)) ::ResetEvent(m_hConnectEvent);
 
     if (::connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == SOCKET_ERROR &&
         ::WSAGetLastError() != WSAEWOULDBLOCK) {
@@ -90,10 +89,18 @@ int CTcpConnection::Connect() {
       Report(text.c_str(), 0, NET_EVENT_CONNECT_FAILED);
       return 0;
     }
-    ::WaitForSingleObject(m_hConnectEvent, kWaitMs);
-    if (!m_bDisconnected) {
-      Report(NULL, 0, NET_EVENT_CONNECTED);
-      return 1;
+    // The socket itself tells when the attempt has ended, not the receive thread: that
+    // may be the caller (a sink or observer replying) and cannot see FD_CONNECT meanwhile.
+    // Its FD_CONNECT waits for this lock, so this attempt decides its own outcome.
+    if (WaitOnSocket(m_socket, ::GetTickCount(), false) == 1) {
+      int error = 0;
+      int size = sizeof(error);
+      if (::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0 &&
+          error == 0) {
+        m_bDisconnected = 0;
+        Report(NULL, 0, NET_EVENT_CONNECTED);
+        return 1;
+      }
     }
     Report(NULL, 0, NET_EVENT_CONNECT_FAILED);
     return 0;
@@ -102,11 +109,11 @@ int CTcpConnection::Connect() {
   }
 }
 
-bool CTcpConnection::WaitWritable(SOCKET socket, DWORD since) {
+int CTcpConnection::WaitOnSocket(SOCKET socket, DWORD since, bool whileConnected) {
   for (;;) {
-    if (m_bDisconnected) return false;
+    if (m_bSendsEnded || (whileConnected && m_bDisconnected)) return 0;
     const DWORD spent = ::GetTickCount() - since;
-    if (spent >= kWaitMs) return false;
+    if (spent >= kWaitMs) return 0;
     const DWORD slice = std::min<DWORD>(kWaitMs - spent, kWaitSliceMs);
     fd_set writable;
     FD_ZERO(&writable);
@@ -115,9 +122,18 @@ bool CTcpConnection::WaitWritable(SOCKET socket, DWORD since) {
     FD_ZERO(&failed);
     FD_SET(socket, &failed);
     timeval wait = {0, static_cast<long>(slice * 1000)};
-    // Ready, failed, or no socket any more: the next send tells which.
-    if (::select(0, NULL, &writable, &failed, &wait) != 0) return true;
+    const int ready = ::select(0, NULL, &writable, &failed, &wait);
+    if (ready == 0) continue;
+    return ready > 0 && FD_ISSET(socket, &writable) && !FD_ISSET(socket, &failed) ? 1 : -1;
   }
+}
+
+bool CTcpConnection::MarkForSocket(unsigned socketNumber, int disconnected) {
+  // Under the connection lock, so that it never overrides a Connect under way.
+  ScopedLock lock(&m_csConnect);
+  if (m_nSockets != socketNumber) return false;
+  m_bDisconnected = disconnected;
+  return true;
 }
 
 void CTcpConnection::EndPartialStream() {
@@ -133,7 +149,7 @@ int CTcpConnection::Send(const char* data, int length) {
     // The waits ask the socket itself, not the receive thread, whether it can take more:
     // the receive thread may be the caller (an observer replying) or busy elsewhere.
     DWORD progress = ::GetTickCount();
-    while (sent < length && !m_bDisconnected) {
+    while (sent < length && !m_bDisconnected && !m_bSendsEnded) {
       const SOCKET socket = m_socket;
       WSABUF buffer;
       buffer.len = static_cast<ULONG>(length - sent);
@@ -162,7 +178,8 @@ int CTcpConnection::Send(const char* data, int length) {
           m_bDisconnected = 1;
           return 0;
       }
-      if (wait && !WaitWritable(socket, progress)) break;
+      // Failed or gone: the next send tells how.
+      if (wait && WaitOnSocket(socket, progress, true) == 0) break;
     }
     if (sent == length) return 1;
     // Part of the bytes went out and the rest will not: nothing may follow them on
@@ -240,7 +257,11 @@ void CTcpConnection::ReceiveLoop() {
     ::WSAResetEvent(m_hSocketEvent);
     WSANETWORKEVENTS events;
     std::memset(&events, 0, sizeof(events));
-    if (::WSAEnumNetworkEvents(m_socket, m_hSocketEvent, &events) != 0) continue;
+    // The socket before its number, as in OnRead. A sink may connect anew during the
+    // pass: the events then belong to a socket that is gone.
+    const SOCKET socket = m_socket;
+    const unsigned socketNumber = m_nSockets;
+    if (::WSAEnumNetworkEvents(socket, m_hSocketEvent, &events) != 0) continue;
 
     // The sink runs without the callback lock: an observer behind it may call the
     // manager, whose locks come before that one, and Disconnect can close the socket
@@ -260,13 +281,17 @@ void CTcpConnection::ReceiveLoop() {
       if (events.iErrorCode[FD_WRITE_BIT] == 0) m_bWritable = 1;
       if (IsPresent(m_hWriteEvent)) ::SetEvent(m_hWriteEvent);
     }
-    if (events.lNetworkEvents & FD_CLOSE) {
-      m_bDisconnected = 1;
+    // The close of a socket that has been replaced meanwhile ends nothing.
+    if ((events.lNetworkEvents & FD_CLOSE) && MarkForSocket(socketNumber, 1)) {
       if (IsPresent(m_hWriteEvent)) ::SetEvent(m_hWriteEvent);
       if (CINetWorkClient* sink = CurrentSink()) result = sink->OnNetEvent(this, NULL, 0, NET_EVENT_CLOSED);
     }
     if (events.lNetworkEvents & FD_CONNECT) {
-      if (events.iErrorCode[FD_CONNECT_BIT] == 0) m_bDisconnected = 0;
+      // Connect has reported its attempt by now; this marks one that succeeded only
+      // after Connect gave up, unless it was closed at once.
+      if (events.iErrorCode[FD_CONNECT_BIT] == 0 && !(events.lNetworkEvents & FD_CLOSE)) {
+        MarkForSocket(socketNumber, 0);
+      }
       if (IsPresent(m_hConnectEvent)) ::SetEvent(m_hConnectEvent);
     }
     if (result == 0) {

@@ -30,9 +30,14 @@ class CTcpConnection : public CNetWorkConnection {
   // forgotten, so that connecting again starts a new one.
   void DropStoppedReceiveThread();
   int Report(const char* data, int length, int code);
-  // Until `socket` can take more bytes (true), or until the connection is marked
-  // disconnected or 3 s have passed since `since` without that (false).
-  bool WaitWritable(SOCKET socket, DWORD since);
+  // Waits on `socket` itself until it can take bytes (1) or has failed or gone (-1), or
+  // gives up (0): 3 s after `since`, once sends are ended, or, when `whileConnected`,
+  // once the connection is marked disconnected. Any thread may wait so, the receive
+  // thread too.
+  int WaitOnSocket(SOCKET socket, DWORD since, bool whileConnected);
+  // Marks the connection (dis)connected for a network event of socket `socketNumber`,
+  // unless a newer socket has replaced that one (false).
+  bool MarkForSocket(unsigned socketNumber, int disconnected);
   // After a packet that went out in part: the socket sends nothing more and the next
   // Send connects anew.
   void EndPartialStream();

@@ -7,14 +7,18 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "messaging/CNetWorkManager.h"
 #include "messaging/CTcpConnection.h"
 #include "messaging/GetSocketErrorText.h"
 #include "messaging/ReceiveBuffer.h"
+#include "tests/messaging/Bounded.h"
 #include "tests/messaging/ProcessThreads.h"
 #include "tests/messaging/RecordingSink.h"
 #include "tests/messaging/WinsockSession.h"
@@ -36,7 +40,7 @@ class TcpConnectionTest : public ::testing::Test {
     ASSERT_TRUE(m_peer.Listening());
   }
 
-  Connection Open(RecordingSink& sink, unsigned short port) {
+  Connection Open(CINetWorkClient& sink, unsigned short port) {
     return Connection(static_cast<CTcpConnection*>(m_manager.CreateConnection("127.0.0.1", port, &sink)));
   }
 
@@ -49,10 +53,55 @@ class TcpConnectionTest : public ::testing::Test {
     return connection;
   }
 
+  // Holds the receive thread in the call for "x" while m_peer sends `bytes` and then
+  // ends its connection with `end`, so that the thread finds both together.
+  bool SendAndEndWhileHeld(RecordingSink& events, const std::string& bytes, void (LoopbackPeer::*end)()) {
+    events.HoldNextData();
+    if (!m_peer.Send("x") || !events.WaitHeld() || !m_peer.Send(bytes)) return false;
+    (m_peer.*end)();
+    ::Sleep(300);
+    events.Release();
+    return true;
+  }
+
   WinsockSession m_winsock;
   LoopbackPeer m_peer;
   CNetWorkManager m_manager;  // only its CreateConnection is used here
 };
+
+// Records every event through `record`, then runs `action` on the receive thread.
+class ActingSink : public CINetWorkClient {
+ public:
+  using Action = std::function<void(CTcpConnection* connection, int code, const std::string& data)>;
+  ActingSink(RecordingSink& record, Action action) : m_record(record), m_action(std::move(action)) {}
+
+  int OnNetEvent(CNetWorkConnection* connection, const char* data, int length, int code) override {
+    const int result = m_record.OnNetEvent(connection, data, length, code);
+    std::string bytes;
+    if (code == NET_EVENT_DATA && data != nullptr) bytes.assign(data, static_cast<size_t>(length));
+    m_action(static_cast<CTcpConnection*>(connection), code, bytes);
+    return result;
+  }
+
+ private:
+  RecordingSink& m_record;
+  Action m_action;
+};
+
+// What a sink's action sets once it has run.
+const int kNotYet = -99;
+
+void AwaitAction(const char* what, const std::atomic<int>& result) {
+  Bounded::Run(what, [&] {
+    while (result == kNotYet) ::Sleep(5);
+  });
+}
+
+std::vector<int> Codes(RecordingSink& sink) {
+  std::vector<int> codes;
+  for (const RecordingSink::Event& event : sink.Events()) codes.push_back(event.code);
+  return codes;
+}
 
 unsigned short UnusedPort() {
   LoopbackPeer closed;
@@ -151,6 +200,81 @@ TEST_F(TcpConnectionTest, PeerCloseGivesCode5AndTheNextSendConnectsAgain) {
   ASSERT_TRUE(m_peer.Accept());
   EXPECT_TRUE(m_peer.WaitReceived(5));
   EXPECT_EQ("again", m_peer.Received());
+}
+
+// Connecting waits on the socket, not on the receive thread, so a sink may connect from
+// inside its own callback.
+
+TEST_F(TcpConnectionTest, ASinkThatSendsOnCode5ConnectsFromItsOwnReceiveThread) {
+  RecordingSink events;
+  std::atomic<int> reply{kNotYet};
+  std::atomic<DWORD> took{0};
+  ActingSink sink(events, [&](CTcpConnection* connection, int code, const std::string&) {
+    if (code != NET_EVENT_CLOSED) return;
+    const DWORD start = ::GetTickCount();
+    reply = connection->Send("re", 2);
+    took = ::GetTickCount() - start;
+  });
+  Connection connection = Open(sink, m_peer.Port());
+  ASSERT_TRUE(connection);
+  ASSERT_TRUE(m_peer.Accept());
+  m_peer.CloseConnection();
+  AwaitAction("a send from the sink on code 5", reply);
+  std::printf("send on code 5, connecting first: %lu ms\n", static_cast<unsigned long>(took));
+  EXPECT_EQ(1, reply);
+  EXPECT_LT(took, 1500u);
+  ASSERT_TRUE(m_peer.Accept());
+  EXPECT_TRUE(m_peer.WaitReceived(2));
+  EXPECT_EQ("re", m_peer.Received());
+  EXPECT_EQ((std::vector<int>{NET_EVENT_CONNECTED, NET_EVENT_CLOSED, NET_EVENT_CONNECTED}), Codes(events));
+}
+
+TEST_F(TcpConnectionTest, WhatThePeerSentBeforeClosingArrivesBeforeCode5) {
+  RecordingSink events;
+  std::atomic<int> reply{kNotYet};
+  std::atomic<size_t> bytesBeforeClose{0};
+  ActingSink sink(events, [&](CTcpConnection* connection, int code, const std::string&) {
+    if (code != NET_EVENT_CLOSED) return;
+    bytesBeforeClose = events.DataBytes().size();
+    reply = connection->Send("re", 2);  // connects anew: the old socket goes
+  });
+  Connection connection = Open(sink, m_peer.Port());
+  ASSERT_TRUE(connection);
+  ASSERT_TRUE(m_peer.Accept());
+  std::string message(200000, '\0');
+  for (size_t i = 0; i < message.size(); ++i) message[i] = static_cast<char>('a' + i % 26);
+  // The message and the orderly close are there together; the close is reported last.
+  ASSERT_TRUE(SendAndEndWhileHeld(events, message, &LoopbackPeer::CloseConnection));
+  AwaitAction("a send from the sink on code 5", reply);
+  EXPECT_EQ(1, reply);
+  EXPECT_EQ(1 + message.size(), static_cast<size_t>(bytesBeforeClose));
+  EXPECT_TRUE(events.DataBytes() == "x" + message) << events.DataBytes().size();
+}
+
+TEST_F(TcpConnectionTest, AConnectionMadeOnTheReceiveThreadOutlivesTheResetOfTheSocketItReplaced) {
+  LoopbackPeer second;
+  RecordingSink events;
+  std::atomic<int> moved{kNotYet};
+  ActingSink sink(events, [&](CTcpConnection* connection, int code, const std::string& data) {
+    if (code == NET_EVENT_DATA && data == "move") moved = connection->ConnectTo(nullptr, second.Port());
+  });
+  Connection connection = Open(sink, m_peer.Port());
+  ASSERT_TRUE(connection);
+  ASSERT_TRUE(m_peer.Accept());
+  // The receive thread takes in "move" and the end of its socket together (a reset is
+  // reported at once, an orderly close only once everything has been read): the sink
+  // moves to another peer before the end is handled.
+  ASSERT_TRUE(SendAndEndWhileHeld(events, "move", &LoopbackPeer::ResetConnection));
+  AwaitAction("a connect from the sink on its receive thread", moved);
+  EXPECT_EQ(1, moved);
+  ASSERT_TRUE(second.Accept());
+  ::Sleep(300);
+  // The reset belonged to the socket that is gone: the new connection stays up.
+  EXPECT_EQ(1, connection->Send("on", 2));
+  EXPECT_TRUE(second.WaitReceived(2));
+  EXPECT_EQ("on", second.Received());
+  EXPECT_EQ((std::vector<int>{NET_EVENT_CONNECTED, NET_EVENT_DATA, NET_EVENT_DATA, NET_EVENT_CONNECTED}),
+            Codes(events));
 }
 
 TEST_F(TcpConnectionTest, SendAfterAResetNotYetSeenByTheReceiveThreadGivesMinus3) {

@@ -811,6 +811,48 @@ TEST_F(NetWorkManagerTest, ASendThatGivesUpLeavesNoFragmentBeforeTheNextPacket) 
   EXPECT_EQ(2u, m_manager.Recorder(0).Count(NET_EVENT_CONNECTED));
 }
 
+TEST_F(NetWorkManagerTest, AnObserversReplyConnectsItsOwnClientAnew) {
+  LoopbackPeer peer;
+  RecordingObserver replier;
+  ASSERT_TRUE(StartObserved(peer, replier));
+  RecordingSink& events = m_manager.Recorder(0);
+  CPacket answer;
+  answer.AddBodyKey("re", true);
+  std::string answerText;
+  answer.ReadFromJson(answerText);
+  std::atomic<int> reply{-99};
+  std::atomic<DWORD> took{0};
+  replier.action = [&](CPacket*) {
+    if (reply != -99) return;
+    const DWORD start = ::GetTickCount();
+    reply = m_manager.SendPacket(&answer, 1);
+    took = ::GetTickCount() - start;
+  };
+  CPacket big;
+  BigPacket(big, 16u << 20, 'g');
+  Bounded::Run("an observer's reply after a send that gave up", [&] {
+    // The peer reads nothing: the send gives up after 3 s, and the connection is marked
+    // disconnected while the peer still talks on it.
+    EXPECT_EQ(0, m_manager.SendPacket(&big, 1));
+    ASSERT_TRUE(peer.Send(Doc("ask")));
+    while (reply == -99) ::Sleep(5);
+  }, 30000);
+  std::printf("an observer's reply, connecting its own client first: %lu ms\n", static_cast<unsigned long>(took));
+  EXPECT_EQ(1, reply);
+  EXPECT_LT(took, 1500u);
+  ASSERT_TRUE(peer.Accept());
+  EXPECT_TRUE(peer.WaitReceived(answerText.size()));
+  EXPECT_EQ(answerText, peer.Received());
+  EXPECT_EQ(2u, events.Count(NET_EVENT_CONNECTED));
+  EXPECT_EQ(0u, events.Count(NET_EVENT_CONNECT_FAILED));
+  // The new connection carries on both ways.
+  ASSERT_TRUE(peer.Send(Doc("after")));
+  EXPECT_TRUE(replier.WaitForText(Doc("after")));
+  EXPECT_EQ(1, m_manager.SendPacket(&answer, 1));
+  EXPECT_TRUE(peer.WaitReceived(2 * answerText.size()));
+  EXPECT_EQ(2u, events.Count(NET_EVENT_CONNECTED));
+}
+
 TEST_F(NetWorkManagerTest, AHealthyClientIsNotHeldUpByAnotherClientsWait) {
   LoopbackPeer stalled;
   LoopbackPeer healthy;
@@ -929,6 +971,47 @@ TEST_F(NetWorkManagerTest, DetachModuleDuringCloseWaitsForTheRunningCall) {
     EXPECT_TRUE(slow.finished);
     closing.join();
   });
+}
+
+TEST_F(NetWorkManagerTest, CloseEndsASendUnderWay) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(StartAndAccept(peer, 1));
+  CPacket big;
+  BigPacket(big, 16u << 20, 'c');
+  std::atomic<int> result{-1};
+  std::atomic<DWORD> sendEnded{0};
+  std::atomic<size_t> received{0};
+  std::atomic<bool> stopReading{false};
+  DWORD closeBegan = 0;
+  DWORD closeTook = 0;
+  Bounded::Run("Close during a large send to a slow reader", [&] {
+    std::thread sender([&] {
+      result = m_manager.SendPacket(&big, 1);
+      sendEnded = ::GetTickCount();
+    });
+    // The peer reads steadily, 64 KiB every 20 ms: the send makes progress throughout.
+    std::thread reader([&] {
+      for (size_t target = 64 * 1024; !stopReading; target += 64 * 1024) {
+        peer.WaitReceived(target, 100);
+        received = peer.Received().size();
+        ::Sleep(20);
+      }
+    });
+    while (received < (1u << 20)) ::Sleep(5);
+    closeBegan = ::GetTickCount();
+    Close();
+    closeTook = ::GetTickCount() - closeBegan;
+    sender.join();
+    stopReading = true;
+    reader.join();
+  }, 60000);
+  std::printf("Close during a 16 MiB send to a peer reading 64 KiB every 20 ms: %lu ms; the send ended %lu ms "
+              "after Close began, %zu bytes read by then\n",
+              static_cast<unsigned long>(closeTook), static_cast<unsigned long>(sendEnded - closeBegan),
+              static_cast<size_t>(received));
+  EXPECT_LT(closeTook, 2000u);
+  EXPECT_EQ(0, result);
+  EXPECT_LT(sendEnded - closeBegan, 2000u);
 }
 
 TEST_F(NetWorkManagerTest, CloseDuringACloseFromAnObserverWaitsForEveryThread) {
