@@ -2,7 +2,7 @@
 # One static library from every .cpp in the calling folder; header-only while there is none.
 function(project_library name)
   cmake_parse_arguments(PL "" "" "LIBS" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  glob_in(_sources "${CMAKE_CURRENT_SOURCE_DIR}" "*.cpp")
   if(_sources)
     add_library(${name} STATIC ${_sources})
     target_link_libraries(${name} PUBLIC ${PL_LIBS})

@@ -30,7 +30,11 @@ die "gen-export-def: --out is required\n" unless $out;
 # declarations and enumerations do not count).
 my %owners;
 for my $dir (@header_dirs) {
-  for my $header (glob("$dir/*.h")) {
+  # A listing, not glob(): a glob pattern splits at the blanks of a folder's path.
+  opendir(my $dh, $dir) or die "gen-export-def: $dir: $!\n";
+  my @headers = map { "$dir/$_" } sort grep { /\.h\z/ && -f "$dir/$_" } readdir($dh);
+  closedir($dh);
+  for my $header (@headers) {
     open(my $fh, '<', $header) or die "gen-export-def: $header: $!\n";
     local $/;
     my $text = <$fh>;

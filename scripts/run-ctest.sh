@@ -21,7 +21,7 @@ start_server() {
 server_pid() {
   local p
   for p in $(pgrep -f "$WINESERVER" || true); do
-    if tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+    if tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
       echo "$p"
       return
     fi

@@ -5,6 +5,14 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINELOADER=/usr/lib/wine/wine64
 export WINESERVER=/usr/lib/wine/wineserver64
+# Wine reads and writes the host's file names in the locale's character set: UTF-8, also
+# where the caller's locale is "C" (as on many CI machines), or a name beyond ASCII in the
+# checkout's path or a test's folder could not be reached. (A display language that a test
+# chooses through LC_ALL stays.)
+case "${LC_ALL:-}" in
+  "") [ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_CTYPE=C.UTF-8 ;;
+  C | POSIX) export LC_ALL=C.UTF-8 ;;
+esac
 
 # The project's settings of a prefix; raise the version when they change, and every prefix
 # (also one made before) gets them on its next use.
@@ -99,7 +107,7 @@ wine_same_wine() {
 # stamp and the host tools.
 wine_prefix_intact() {
   local dd="$WINEPREFIX/dosdevices" entry stamp tool
-  read -r stamp <"$WINEPREFIX/.update-timestamp" 2>/dev/null && [ "$stamp" = disable ] || return 1
+  read -r stamp 2>/dev/null <"$WINEPREFIX/.update-timestamp" && [ "$stamp" = disable ] || return 1
   [ -L "$dd/$WINE_BUILD_DRIVE" ] || return 1
   for entry in "$dd"/?:; do
     [ -e "$entry" ] || [ -L "$entry" ] || continue
@@ -114,7 +122,7 @@ wine_prefix_intact() {
 # installed Wine's update, and is confined (looked at in full with --check-all).
 wine_prefix_ready() {
   local ready="$WINEPREFIX/.project-ready" version
-  read -r version <"$ready" 2>/dev/null && [ "$version" = "$WINE_PREFIX_SETTINGS_VERSION" ] || return 1
+  read -r version 2>/dev/null <"$ready" && [ "$version" = "$WINE_PREFIX_SETTINGS_VERSION" ] || return 1
   wine_same_wine "$ready" || return 1
   if [ "${1:-}" = --check-all ]; then wine_prefix_confined; else wine_prefix_intact; fi
 }
@@ -138,7 +146,7 @@ wine_ensure_prefix() {
     else
       # Wine was updated since: the update that Wine would have made by itself, made here.
       # (A prefix made before it was confined still has Wine's own time stamp.)
-      read -r stamp <"$WINEPREFIX/.update-timestamp" 2>/dev/null
+      read -r stamp 2>/dev/null <"$WINEPREFIX/.update-timestamp"
       if [ "$stamp" = disable ]; then
         wine_same_wine "$ready" || "$WINELOADER" wineboot -u >/dev/null 2>&1 || true
       elif [ -e "$WINE_INF" ] && [ "$stamp" != "$(stat -c %Y "$WINE_INF")" ]; then
@@ -157,9 +165,10 @@ wine_ensure_prefix() {
 # wine_confine <build tree> <command...>: unless this is already done, runs the command
 # (normally the calling script once more) in a mount namespace of its own where "/" and
 # every other file system are read-only and only the build tree is writable, and never
-# returns. Where no such namespace can be made it says so in one line and returns: the
-# caller goes on with the prefix's confinement alone. Either way the host's temporary
-# folder (which the wineserver also uses) and home lie in the build tree.
+# returns; it says in one line whether the namespace confines the run. Where no such
+# namespace can be made it says so in one line and returns: the caller goes on with the
+# prefix's confinement alone. Either way the host's temporary folder (which the
+# wineserver also uses) and home lie in the build tree.
 wine_confine() {
   local tree
   tree=$(cd "$1" && pwd -P) || return 1
@@ -190,8 +199,11 @@ wine_confine() {
           case ",$o," in *,ro,*) ;; *) confined=0 ;; esac
         fi
       done < <(mounts)
-      [ $confined = 1 ] && [ $seen = 1 ] ||
+      if [ $confined = 1 ] && [ $seen = 1 ]; then
+        echo "${0##*/}: the run is confined: only the build tree $tree is writable, \"/\" and every other file system read-only"
+      else
         echo "${0##*/}: the mount namespace could not make \"/\" read-only; the run is confined by its Wine prefix alone" >&2
+      fi
       exec "$@"' "${0##*/}" "$tree" "$@"
   fi
   echo "${0##*/}: no mount namespace here (unshare -r -m); the run is confined by its Wine prefix alone" >&2

@@ -376,7 +376,7 @@ def shadow_below():
 
 def nothing_loaded_early():
     """WinINet, Winsock, the shell and the common controls wait until they are used."""
-    rc, out = run_wine([PROBE, "modules", EXE])
+    rc, out = run_wine([PROBE, "modules", windows_path(EXE)])
     check(rc == 0 and out == "loaded=", f"start-up: none of the DLLs that can wait is loaded "
           f"when the window shows ({out!r})")
 

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "common/CCharacterConversion.h"
 #include "tests/common/TestFiles.h"
 
 namespace testsupport {
@@ -36,8 +37,8 @@ inline std::string HostPath(const std::wstring& path) {
 inline bool StartHostProgram(const std::string& program, const std::string& arguments) {
   const std::wstring path = L"C:\\host-tools\\" + std::wstring(program.begin(), program.end());
   // Wine hands the command line to the host program split by Windows rules.
-  const std::string commandLine = program + " " + arguments;
-  std::wstring wide(commandLine.begin(), commandLine.end());
+  // The host's paths are UTF-8; Wine turns the wide text back into UTF-8 for the program.
+  std::wstring wide = CCharacterConversion::GetUnicodeFromeUtf8(program + " " + arguments);
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
