@@ -562,8 +562,6 @@ TEST_F(FolderWalkTest, LinkNamedLikeADeviceIsNotWalkedThrough) {
       {"DeleteDirectory", [](const wchar_t* folder) { EXPECT_EQ(1, FileOps::DeleteDirectory(folder, true)); }},
   };
   for (const std::wstring& name : testsupport::DeviceLikeNames()) {
-    // The host's link helper takes ASCII names only.
-    if (std::any_of(name.begin(), name.end(), [](wchar_t c) { return c > 0x7F; })) continue;
     const std::wstring link = At(name);
     for (const Function& f : functions) {
       SCOPED_TRACE(std::string(f.name) + " on a link named " + std::string(name.begin(), name.end()));
