@@ -4,6 +4,8 @@ blank in its path) and a Cache folder beside it, started under Wine on the test 
 clicked with the real mouse (xdotool), photographed and closed; in English (the display
 language) and in German and Chinese chosen by ClientConfig.ini. Also: no argument or only
 blanks end at once without a window, and closing during a run ends the process with 0;
+during a clear of 40,000 files the bar advances on the screen, the window drags, and a click
+on the close button or Alt+F4 ends the process at once, leaving the files not yet deleted;
 Alt+F4 ends it with 0; copies whose language archive or skin resource cannot be found end
 silently with 0, or with the kit's message box and 1. Chinese texts are drawn as glyphs, not
 boxes, under an English display language too; an opaque shadow image stays below the window,

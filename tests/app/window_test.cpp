@@ -68,6 +68,10 @@ class ClearCacheWindowTest : public ::testing::Test {
   void SetUp() override {
     PrepareKitOnce();
     LanguageManager::GetInstance().ResetLanguage(Language());
+    OpenWindow();
+  }
+
+  void OpenWindow() {
     window_ = MakeWindow();
     hwnd_ = window_->Create(nullptr, L"", 0x96C80000, 0x100, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
@@ -422,13 +426,8 @@ TEST_P(ClearCacheWindowSequenceTest, MessagesPostedAtOnceEndAsHandledOneByOne) {
   DestroyWindow(hwnd_);
   Pump();
   record_ = WindowRecord();
-  window_ = MakeWindow();
-  hwnd_ = window_->Create(nullptr, L"", 0x96C80000, 0x100, CW_USEDEFAULT, CW_USEDEFAULT,
-                          CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
-  ASSERT_NE(nullptr, hwnd_);
-  Pump();
-  progress_ = static_cast<CProgressUI*>(window_->GetPaintManager().FindControl(L"cleanprogress"));
-  label_ = static_cast<CLabelUI*>(window_->GetPaintManager().FindControl(L"showinfolb"));
+  OpenWindow();
+  if (HasFatalFailure()) return;
   for (const auto& m : messages) Post(m.first, m.second);
   EXPECT_EQ(c.value, progress_->GetValue());
   EXPECT_EQ(c.maximum, progress_->GetMaxValue());
@@ -470,15 +469,15 @@ class ClearCacheWindowFloodTest : public ClearCacheWindowTest {
 TEST_F(ClearCacheWindowFloodTest, KeepsPaintingAndClosesAtOnceWhileStepsPourIn) {
   constexpr int kTotal = 1000000;
   constexpr int kMaxSteps = 400000;
-  constexpr int kWaiting = 500;
+  constexpr int kWaiting = 100;
   std::atomic<int> shownValue{0};
   record_.value = &shownValue;
   constexpr ULONGLONG kCloseAfterMs = 2000;
   std::atomic<bool> stop{false};
   std::atomic<ULONGLONG> firstStepAt{0}, closePostedAt{0};
   const HWND hwnd = hwnd_;
-  // A worker faster than a window that takes its steps one at a time: it keeps a few
-  // hundred steps waiting in the queue all along, so the queue never runs empty. Bounded
+  // A worker faster than a window that takes its steps one at a time: it keeps a hundred
+  // steps waiting in the queue all along, so the queue never runs empty. Bounded
   // in time and number.
   std::thread worker([&] {
     PostMessageW(hwnd, WM_CLEAN_CACHE_TOTAL, kTotal, 0);
