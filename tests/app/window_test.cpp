@@ -291,44 +291,6 @@ TEST_F(ClearCacheWindowTest, ClearButtonStartsAWorkerThatClearsTheCache) {
   fs::remove_all(cache, ec);
 }
 
-// A quick double-click on "Clear" reaches the window as a press, a release, a
-// double-click and a release: two clicks, each starting a worker that runs to its end.
-TEST_F(ClearCacheWindowTest, DoubleClickOnClearStartsTwoWorkersThatBothFinish) {
-  const fs::path cache = MakeCache();
-  const LPARAM clear = MAKELPARAM(420, 135);
-  SendMessageW(hwnd_, WM_MOUSEMOVE, 0, clear);
-  SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, clear);
-  SendMessageW(hwnd_, WM_LBUTTONUP, 0, clear);
-  SendMessageW(hwnd_, WM_LBUTTONDBLCLK, MK_LBUTTON, clear);
-  SendMessageW(hwnd_, WM_LBUTTONUP, 0, clear);
-
-  // Each worker ends with one finish message; a third would come within moments.
-  int finished = 0;
-  ULONGLONG deadline = GetTickCount64() + 20000;
-  bool settled = false;
-  while (GetTickCount64() < deadline) {
-    MSG msg;
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      Sleep(10);
-      continue;
-    }
-    if (msg.hwnd == hwnd_ && msg.message == WM_CLEAN_CACHE_FINISH && ++finished == 2 && !settled) {
-      settled = true;
-      deadline = GetTickCount64() + 500;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  EXPECT_EQ(2, finished);
-  EXPECT_TRUE(IsWindow(hwnd_));
-  EXPECT_EQ(L"Cache cleared successfully.", Shown());
-  EXPECT_EQ(progress_->GetMaxValue(), progress_->GetValue());
-  EXPECT_FALSE(fs::exists(cache / L"a.dat"));
-  EXPECT_FALSE(fs::exists(cache / L"sub\\e.dat"));
-  std::error_code ec;
-  fs::remove_all(cache, ec);
-}
-
 // What reaches the window's own handler: its progress messages, what each paint shows,
 // when it was destroyed. Kept outside the window, which deletes itself with its handle.
 struct WindowRecord {
@@ -365,6 +327,49 @@ class RecordingWindow : public CClearCacheWindow {
   WindowRecord* record_;
 };
 
+class ClearCacheWindowRecordedTest : public ClearCacheWindowTest {
+ protected:
+  CClearCacheWindow* MakeWindow() override { return new RecordingWindow(&record_); }
+  WindowRecord record_;
+};
+
+// A quick double-click on "Clear" reaches the window as a press, a release, a
+// double-click and a release: two clicks, each starting a worker that runs to its end.
+TEST_F(ClearCacheWindowRecordedTest, DoubleClickOnClearStartsTwoWorkersThatBothFinish) {
+  const fs::path cache = MakeCache();
+  const LPARAM clear = MAKELPARAM(420, 135);
+  SendMessageW(hwnd_, WM_MOUSEMOVE, 0, clear);
+  SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, clear);
+  SendMessageW(hwnd_, WM_LBUTTONUP, 0, clear);
+  SendMessageW(hwnd_, WM_LBUTTONDBLCLK, MK_LBUTTON, clear);
+  SendMessageW(hwnd_, WM_LBUTTONUP, 0, clear);
+
+  // Each worker ends with one finish message, which reaches the window's handler (the
+  // window may take it from the queue itself, behind a batch of steps); a third would
+  // come within moments.
+  auto finished = [this] {
+    return std::count(record_.handled.begin(), record_.handled.end(), WM_CLEAN_CACHE_FINISH);
+  };
+  ULONGLONG deadline = GetTickCount64() + 20000;
+  bool settled = false;
+  while (GetTickCount64() < deadline) {
+    Pump();
+    if (finished() >= 2 && !settled) {
+      settled = true;
+      deadline = GetTickCount64() + 500;
+    }
+    Sleep(10);
+  }
+  EXPECT_EQ(2, finished());
+  EXPECT_TRUE(IsWindow(hwnd_));
+  EXPECT_EQ(L"Cache cleared successfully.", Shown());
+  EXPECT_EQ(progress_->GetMaxValue(), progress_->GetValue());
+  EXPECT_FALSE(fs::exists(cache / L"a.dat"));
+  EXPECT_FALSE(fs::exists(cache / L"sub\\e.dat"));
+  std::error_code ec;
+  fs::remove_all(cache, ec);
+}
+
 // Progress messages as a worker or several post them: "T5" a total of 5, "S3" three
 // steps, "F" a finish.
 std::vector<std::pair<UINT, WPARAM>> Messages(const std::string& sequence) {
@@ -390,12 +395,8 @@ struct SequenceCase {
 
 void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
 
-class ClearCacheWindowSequenceTest : public ClearCacheWindowTest,
-                                     public ::testing::WithParamInterface<SequenceCase> {
- protected:
-  CClearCacheWindow* MakeWindow() override { return new RecordingWindow(&record_); }
-  WindowRecord record_;
-};
+class ClearCacheWindowSequenceTest : public ClearCacheWindowRecordedTest,
+                                     public ::testing::WithParamInterface<SequenceCase> {};
 
 // Posted at once, the steps queued behind each other reach the window as one, and the bar
 // and the status line end exactly as when each message is handled on its own.
@@ -460,13 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A worker's steps arriving faster than one paint each, as a run over many files posts
 // them: the window keeps painting the advancing bar and closes at once.
-class ClearCacheWindowFloodTest : public ClearCacheWindowTest {
- protected:
-  CClearCacheWindow* MakeWindow() override { return new RecordingWindow(&record_); }
-  WindowRecord record_;
-};
-
-TEST_F(ClearCacheWindowFloodTest, KeepsPaintingAndClosesAtOnceWhileStepsPourIn) {
+TEST_F(ClearCacheWindowRecordedTest, KeepsPaintingAndClosesAtOnceWhileStepsPourIn) {
   constexpr int kTotal = 1000000;
   constexpr int kMaxSteps = 400000;
   constexpr int kWaiting = 100;
