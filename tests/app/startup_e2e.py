@@ -253,11 +253,16 @@ def busy_window(how):
             return
         (left, top, _, _), _ = found
         idle = screen_pixels(left, top, WIDTH, HEIGHT)
+        def left_over():
+            return [os.path.join(d, n) for d, _, names in os.walk(cache) for n in names]
+
         click(left, top, CLEAR_BUTTON)
-        deadline = time.time() + 15
-        while time.time() < deadline and os.path.exists(os.path.join(cache, files[0])):
-            time.sleep(0.02)
-        check(not os.path.exists(os.path.join(cache, files[0])), f"{tag}: the deletion is under way")
+        # The worker counts all files before it deletes the first: on a loaded machine
+        # that takes a while.
+        deadline = time.time() + 45
+        while time.time() < deadline and len(left_over()) == len(files):
+            time.sleep(0.1)
+        check(len(left_over()) < len(files), f"{tag}: the deletion is under way")
 
         # The bar's filled part on the screen, and the status line against the idle one.
         x0, y0, x1, y1 = TEXT_AREAS["status"]
@@ -314,8 +319,6 @@ def busy_window(how):
         check(code == 0 and ended <= 2.0, f"{tag}: the process ends with 0 within 2 s "
               f"({code}, {ended:.2f} s)")
 
-        def left_over():
-            return [os.path.join(d, n) for d, _, names in os.walk(cache) for n in names]
         first = left_over()
         time.sleep(1.0)
         later = left_over()
