@@ -24,6 +24,14 @@ class CClearCacheWindow : public WindowImplBase {
   void Notify(TNotifyUI& msg) override;
 
  private:
+  // A worker posts one step per file, and posted messages are taken before input and
+  // painting: handled one by one they would keep both away for the whole run. So a step
+  // takes the steps queued right behind it along and they count as one batch.
+  void OnCleanCacheSteps();
+  // What n steps handled one by one make of the bar: each stops at the maximum.
+  void AdvanceProgress(int steps);
+
   CProgressUI* m_pProgress = nullptr;
   CLabelUI* m_pInfoLabel = nullptr;
+  ULONGLONG m_lastUpdate = 0;  // when a batch last painted the window itself
 };

@@ -43,7 +43,10 @@ UINT CWindowWnd::ShowModal() {
   if (owner != nullptr) ::EnableWindow(owner, FALSE);
   MSG msg;
   while (::IsWindow(hWnd)) {
-    const BOOL rc = ::GetMessageW(&msg, nullptr, 0, 0);
+    // Waiting input goes first: posted messages are otherwise always taken before it, so a
+    // thread that keeps posting to the window would keep its clicks and keys away.
+    const BOOL rc =
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT) ? TRUE : ::GetMessageW(&msg, nullptr, 0, 0);
     if (rc == -1) break;
     if (rc == 0) {
       ::PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the outer loop

@@ -13,5 +13,5 @@ if(TARGET ClearCache)
     ENVIRONMENT "WINEPREFIX=${WINE_PREFIX}"
     RESOURCE_LOCK "display;client_processes"
     SKIP_RETURN_CODE 77
-    TIMEOUT 300)
+    TIMEOUT 420)
 endif()

@@ -4,6 +4,8 @@ blank in its path) and a Cache folder beside it, started under Wine on the test 
 clicked with the real mouse (xdotool), photographed and closed; in English (the display
 language) and in German and Chinese chosen by ClientConfig.ini. Also: no argument or only
 blanks end at once without a window, and closing during a run ends the process with 0;
+during a clear of 40,000 files the bar advances on the screen, the window drags, and a click
+on the close button or Alt+F4 ends the process at once, leaving the files not yet deleted;
 Alt+F4 ends it with 0; copies whose language archive or skin resource cannot be found end
 silently with 0, or with the kit's message box and 1. Chinese texts are drawn as glyphs, not
 boxes, under an English display language too; an opaque shadow image stays below the window,
@@ -219,6 +221,113 @@ def close_while_clearing():
               f"{left_over} of {len(files)} files left)")
 
 
+def x_window_under_pointer():
+    out = subprocess.run(["xdotool", "getmouselocation", "--shell"], check=True,
+                         stdout=subprocess.PIPE, text=True).stdout
+    return dict(line.split("=", 1) for line in out.split())["WINDOW"]
+
+
+def x_position(xid):
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", xid], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True).stdout
+    values = dict(line.split("=", 1) for line in out.split())
+    return (int(values["X"]), int(values["Y"])) if "X" in values else None
+
+
+def x_viewable(xid):
+    r = subprocess.run(["xwininfo", "-id", xid], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                       text=True)
+    return r.returncode == 0 and "IsViewable" in r.stdout
+
+
+def busy_window(how):
+    """During a clear of 40,000 files the window stays live: the bar advances on the screen
+    with the run's status text, a drag of the title strip moves the window, and <how> (a
+    click on the close button, or Alt+F4) removes it within 0.5 s and ends the process
+    within 2 s; the files not yet deleted stay, whole."""
+    tag = f"busy, {how}"
+    files = [os.path.join(f"d{d}", f"f{i}.tmp") for d in range(40) for i in range(1000)]
+    with running_copy("busy", files) as (cache, proc):
+        found = find_window(tag)
+        if found is None:
+            return
+        (left, top, _, _), _ = found
+        idle = screen_pixels(left, top, WIDTH, HEIGHT)
+        def left_over():
+            return [os.path.join(d, n) for d, _, names in os.walk(cache) for n in names]
+
+        click(left, top, CLEAR_BUTTON)
+        # The worker counts all files before it deletes the first: on a loaded machine
+        # that takes a while.
+        deadline = time.time() + 45
+        while time.time() < deadline and len(left_over()) == len(files):
+            time.sleep(0.1)
+        check(len(left_over()) < len(files), f"{tag}: the deletion is under way")
+
+        # The bar's filled part on the screen, and the status line against the idle one.
+        x0, y0, x1, y1 = TEXT_AREAS["status"]
+        filled, status_changed = [], []
+        for _ in range(4):
+            time.sleep(0.3)
+            at = screen_pixels(left, top, WIDTH, HEIGHT)
+            filled.append(sum(at(x, 140) != (0x29,) * 3 for x in range(20, 370)))
+            status_changed.append(any(at(x, y) != idle(x, y) for y in range(y0, y1) for x in range(x0, x1)))
+        check(0 < filled[0] < filled[-1] and all(a <= b for a, b in zip(filled, filled[1:])),
+              f"{tag}: the bar advances on the screen (filled pixels {filled})")
+        check(all(status_changed), f"{tag}: the status line shows the run's text ({status_changed})")
+
+        # A drag of the title strip.
+        xdotool("mousemove", "--sync", left + 100, top + 25)
+        time.sleep(0.3)
+        xid = x_window_under_pointer()
+        before = x_position(xid)
+        xdotool("mousedown", "1")
+        for step in range(1, 5):
+            time.sleep(0.05)
+            xdotool("mousemove", left + 100 + 15 * step, top + 25 + 10 * step)
+        time.sleep(0.1)
+        xdotool("mouseup", "1")
+        deadline = time.time() + 2
+        while time.time() < deadline and before and x_position(xid) != (before[0] + 60, before[1] + 40):
+            time.sleep(0.05)
+        after = x_position(xid)
+        check(before is not None and after == (before[0] + 60, before[1] + 40),
+              f"{tag}: a drag of the title strip moves the window by 60,40 ({before} -> {after})")
+        left, top = left + 60, top + 40
+
+        if how == "close button":
+            xdotool("mousemove", 0, 0)
+            xdotool("mousemove", "--sync", left + CLOSE_BUTTON[0], top + CLOSE_BUTTON[1])
+            time.sleep(0.3)
+            start = time.time()
+            xdotool("click", "1")
+        else:
+            xdotool("mousemove", "--sync", left + 200, top + 250)
+            time.sleep(0.3)
+            start = time.time()
+            xdotool("key", "alt+F4")
+        gone = None
+        while time.time() < start + 10:
+            if not x_viewable(xid):
+                gone = time.time() - start
+                break
+            time.sleep(0.01)
+        code = exit_code(proc, 10)
+        ended = time.time() - start
+        check(gone is not None and gone <= 0.5,
+              f"{tag}: the window is removed within 0.5 s ({gone if gone is None else round(gone, 2)} s)")
+        check(code == 0 and ended <= 2.0, f"{tag}: the process ends with 0 within 2 s "
+              f"({code}, {ended:.2f} s)")
+
+        first = left_over()
+        time.sleep(1.0)
+        later = left_over()
+        whole = all(open(path).read() == "cached data\n" for path in later)
+        check(0 < len(first) == len(later) and whole,
+              f"{tag}: the files not yet deleted stay, whole ({len(first)}, a second later "
+              f"{len(later)} of {len(files)}; all whole: {whole})")
+
+
 def hide_resource(path, type_name, number):
     """Renumbers resource <number> of the named type in the PE file, so that the program
     no longer finds it. (Wine's UpdateResourceW cannot rewrite an image whose resource
@@ -432,6 +541,8 @@ def main():
     shadow_below()
     nothing_loaded_early()
     close_while_clearing()
+    busy_window("close button")
+    busy_window("Alt+F4")
     alt_f4()
     print(f"{len(failures)} failure(s)")
     return 1 if failures else 0

@@ -5,8 +5,11 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/common/TestFiles.h"
@@ -277,6 +280,9 @@ class TestWindow : public WindowImplBase {
     std::vector<std::wstring> notes;
     std::vector<UINT> custom;
     std::vector<WPARAM> keys;  // key-downs that reached the window's own handler
+    std::atomic<long> appMessages{0};  // messages from WM_APP on, for other threads to read
+    std::atomic<ULONGLONG> keyAt{0};   // when the first key-down reached the window
+    std::atomic<long> appMessagesAtKey{0};
   };
   explicit TestWindow(std::shared_ptr<Record> record) : m_record(std::move(record)) {}
 
@@ -291,8 +297,17 @@ class TestWindow : public WindowImplBase {
     WindowImplBase::Notify(msg);
   }
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
-    if (uMsg >= WM_APP) m_record->custom.push_back(uMsg);
-    if (uMsg == WM_KEYDOWN) m_record->keys.push_back(wParam);
+    if (uMsg >= WM_APP) {
+      m_record->custom.push_back(uMsg);
+      ++m_record->appMessages;
+    }
+    if (uMsg == WM_KEYDOWN) {
+      m_record->keys.push_back(wParam);
+      if (m_record->keyAt == 0) {
+        m_record->appMessagesAtKey = m_record->appMessages.load();
+        m_record->keyAt = GetTickCount64();
+      }
+    }
     return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
   }
   void OnFinalMessage(HWND) override {
@@ -481,6 +496,51 @@ TEST_F(WindowTest, QuitMessageEndsTheModalLoopAndIsLeftForTheOuterLoop) {
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(7u, msg.wParam);
+}
+
+// A thread that keeps the window's queue full of posted messages does not keep a key
+// away from it: the modal loop takes waiting input first.
+TEST_F(WindowTest, ModalLoopTakesAKeyBeforeAFloodOfPostedMessages) {
+  constexpr UINT kFlood = WM_APP + 7;
+  constexpr long kWaiting = 1000;
+  const HWND hWnd = m_hWnd;
+  const std::shared_ptr<TestWindow::Record> record = m_record;
+  std::atomic<ULONGLONG> keySentAt{0};
+  std::atomic<long> posted{0};
+  // Bounded in time: it closes the window when the key is in, or after ten seconds.
+  std::thread poster([&] {
+    const ULONGLONG start = GetTickCount64();
+    while (record->keyAt == 0 && GetTickCount64() - start < 10000) {
+      if (posted - record->appMessages >= kWaiting) {
+        SwitchToThread();
+        continue;
+      }
+      for (int i = 0; i < 100; ++i, ++posted) {
+        if (!PostMessageW(hWnd, kFlood, 0, 0)) return;
+      }
+      if (keySentAt == 0 && GetTickCount64() - start >= 300) {
+        INPUT key[2] = {};
+        key[0].type = key[1].type = INPUT_KEYBOARD;
+        key[0].ki.wVk = key[1].ki.wVk = 'K';
+        key[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        keySentAt = GetTickCount64();
+        if (SendInput(2, key, sizeof(INPUT)) != 2) break;
+      }
+    }
+    PostMessageW(hWnd, WM_CLOSE, 1, 0);
+  });
+  m_window->ShowModal();  // the object is deleted while this runs
+  poster.join();
+  ASSERT_FALSE(IsWindow(hWnd));
+  ASSERT_NE(0u, keySentAt.load()) << "the flood never started";
+  ASSERT_NE(0u, record->keyAt.load()) << "the key never reached the window";
+  EXPECT_LE(record->keyAt - keySentAt, 500u);
+  // Flood messages were still waiting when the key was taken.
+  EXPECT_LT(record->appMessagesAtKey, posted);
+  ASSERT_FALSE(record->keys.empty());
+  EXPECT_EQ(static_cast<WPARAM>('K'), record->keys.front());
+  std::printf("key after %llu ms, %ld of %ld flood messages handled by then\n",
+              record->keyAt.load() - keySentAt.load(), record->appMessagesAtKey.load(), posted.load());
 }
 
 // A window object whose memory holds a new, living window as soon as its own window is
