@@ -27,16 +27,39 @@ server_pid() {
     fi
   done
 }
+# Ends every Wine program of this prefix. Programs attached to a server that crashed are
+# not reached by "wineserver -k" and would wait on it for ever.
+end_programs() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/exe" 2>/dev/null)" = "$WINELOADER" ] || continue
+    tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    kill -KILL "${p#/proc/}" 2>/dev/null || true
+  done
+}
+
+# When the server crashes, the tests attached to it hang until their time-outs (up to
+# 15 minutes): end their programs at once, so that they fail now and run again below.
+watch_server() {
+  while [ -d "/proc/$server" ]; do sleep 1; done
+  echo "run-ctest: the wineserver is gone; the programs attached to it are ended"
+  end_programs
+}
+
 start_server
 server=$(server_pid)
 log=$(mktemp)
-trap '"$WINESERVER" -k >/dev/null 2>&1 || true; rm -f "$log"' EXIT
+watcher=
+trap '[ -n "$watcher" ] && kill "$watcher" 2>/dev/null; "$WINESERVER" -k >/dev/null 2>&1 || true; end_programs; rm -f "$log"' EXIT
 cd "$build"
 
+[ -n "$server" ] && { watch_server & watcher=$!; }
 set +e
 ctest --output-on-failure -j "$(nproc)" "$@" 2>&1 | tee "$log"
 rc=${PIPESTATUS[0]}
 set -e
+[ -n "$watcher" ] && { kill "$watcher" 2>/dev/null || true; }
+watcher=
 # Wine's server itself has been seen to crash under a full parallel run; every test
 # attached to it then hangs until its time-out. That is Wine's fault, not the tests':
 # the failed tests run once more, one at a time, with a new server.
