@@ -54,7 +54,10 @@ class WorkerTest : public ::testing::Test {
   Result RunWorker(const std::wstring& arguments = L"") {
     Result result;
     ChildProcess probe;
-    EXPECT_TRUE(probe.Start(m_probe, arguments));
+    const bool started = probe.Start(m_probe, arguments);
+    const DWORD error = GetLastError();
+    EXPECT_TRUE(started) << "the probe did not start, error " << error;
+    if (!started) return result;
     EXPECT_EQ(0u, probe.WaitExit(150000));
     UniqueFile file(CreateFileW((m_dir / L"result.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     EXPECT_TRUE(file);
