@@ -17,24 +17,30 @@ start_server() {
   "$WINESERVER" -p
 }
 
+# Whether process $1 belongs to this prefix.
+of_prefix() {
+  tr '\0' '\n' 2>/dev/null <"/proc/$1/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"
+}
+
 # The process id of this prefix's server (it runs in the background after -p).
 server_pid() {
   local p
   for p in $(pgrep -f "$WINESERVER" || true); do
-    if tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+    if of_prefix "$p"; then
       echo "$p"
       return
     fi
   done
 }
+
 # Ends every Wine program of this prefix. Programs attached to a server that crashed are
 # not reached by "wineserver -k" and would wait on it for ever.
 end_programs() {
   local p
   for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/exe" 2>/dev/null)" = "$WINELOADER" ] || continue
-    tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    kill -KILL "${p#/proc/}" 2>/dev/null || true
+    p=${p#/proc/}
+    [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$WINELOADER" ] && of_prefix "$p" || continue
+    kill -KILL "$p" 2>/dev/null || true
   done
 }
 
